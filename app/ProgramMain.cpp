@@ -265,9 +265,8 @@ class CProgramMeasureGnss : public ConverterGnssSeam {
 };
 CProgramMeasureGnss measureGnss;
 
-// What a GNSS point measured on the measurement dialog needs of the job and the raw file.
-// Stake-out, check shots, the local transformation and the survey's next point name come with
-// their modules; until then the defaults answer "none".
+// What a GNSS point measured on the measurement dialog needs of the job, the raw file, the
+// survey (next point name, check shots), stake-out and the local transformation.
 class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
  public:
   // The direct store takes the route of the manager's automatic records.
@@ -556,7 +555,12 @@ class CProgramMeasureStake : public tw::measure::StakeOutSeam {
  public:
   explicit CProgramMeasureStake(StkManager& stakeout) : stakeout_(stakeout) {}
   void StakeObservation(const TSObservation& obs) override { stakeout_.OnObservation(obs); }
-  void LivePosition(double n, double e, double z) override { stakeout_.UpdateNavigation(n, e, z); }
+  // A measured prism position is the map's live position: the map marks it and hands it on to
+  // the stake bar.
+  void LivePosition(double n, double e, double z) override {
+    if (NDCView* view = theApp.GetNDCView()) view->UpdateLivePosition(n, e, z, 0.0, 0.0);
+    else stakeout_.UpdateNavigation(n, e, z);
+  }
   void EndNavigation() override { stakeout_.Bar().EndNavigation(); }
 
  private:

@@ -158,9 +158,10 @@ endfunction()
 #   A fuzzing harness (a source defining LLVMFuzzerTestOneInput). Every build with tests makes
 #   <name>_replay, a CTest test that runs each input of the seed corpus once through the
 #   harness (testing/FuzzReplayMain.cpp), so that a harness that no longer builds or crashes on
-#   its seeds fails the tests. With TW_FUZZ on (clang) it is also the libFuzzer program <name>:
-#     cmake -DTW_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ ...
-#     <name> -max_total_time=60 <new corpus folder> <seed corpus>
+#   its seeds fails the tests. With TW_FUZZ on (clang) it is also the libFuzzer program <name>,
+#   which testing/fuzz/run.sh builds and runs on its corpus:
+#     testing/fuzz/run.sh <name> [seconds] [libFuzzer options]
+#   The program's path and its corpus are written to <build>/fuzz/<name>.run for that script.
 function(tw_add_fuzz_harness name)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;CORPUS" ${ARGN})
   if(TW_BUILD_TESTS)
@@ -174,5 +175,7 @@ function(tw_add_fuzz_harness name)
     add_executable(${name} ${A_SOURCES})
     target_link_libraries(${name} PRIVATE ${A_DEPS})
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    list(JOIN A_CORPUS "\n" corpus)
+    file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${name}.run CONTENT "$<TARGET_FILE:${name}>\n${corpus}\n")
   endif()
 endfunction()

@@ -1,6 +1,5 @@
 #include "app/gnss/G2.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -8,12 +7,14 @@
 
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/framework/Wnd.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 
@@ -52,11 +53,6 @@ std::mutex& RegistryLock() {
 std::map<std::string, G2::DriverFactory>& Registry() {
   static std::map<std::string, G2::DriverFactory> r;
   return r;
-}
-
-int64_t TickMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
 }
 
 }  // namespace
@@ -127,7 +123,14 @@ G2::~G2() {
   *m_alive = false;
 }
 
-void G2::SetServices(G2Services* services) { m_services = services; }
+namespace {
+const bool servicesDeclared = tw::DeclareSeams({"gnss::G2Services"});
+}  // namespace
+
+void G2::SetServices(G2Services* services) {
+  m_services = services;
+  tw::MarkSeam("gnss::G2Services", services);
+}
 
 int G2::IsConnected() {
   G2Base* d = m_Driver.load();
@@ -374,18 +377,28 @@ void G2::HandleRecord(const G2Data& record, int* lastToleranceId, int* lastStati
   }
 }
 
+namespace {
+// Grid metres into the job's units and through its local transformation; an elevation that a
+// fix without a height could not give stays undefined.
+void ToJob(G2Services& s, double* n, double* e, double* z) {
+  const bool elevation = IsDefinedValue(*z);
+  *n = s.MetresToDisplay(*n);
+  *e = s.MetresToDisplay(*e);
+  *z = elevation ? s.MetresToDisplay(*z) : 0.0;
+  s.Transform(e, n, z);
+  if (!elevation) *z = kNullValue;
+}
+}  // namespace
+
 void G2::UpdateMapPosition(G2Data& data) {
   G2Services& s = Services();
   double n = 0, e = 0, z = 0;
   const int r = s.LlhToGrid(data.Position.Latitude, data.Position.Longitude, data.Position.Height, &n, &e, &z);
-  n = s.MetresToDisplay(n);
-  e = s.MetresToDisplay(e);
-  z = s.MetresToDisplay(z);
-  s.Transform(&e, &n, &z);
+  ToJob(s, &n, &e, &z);
   double speed = 0.0, course = 0.0;
   if (data.Position.SolutionType != gnss::kSolNone) {
     if (data.Position.Speed == -99.0 && data.Position.Course == -99.0) {
-      const int64_t now = TickMs();
+      const int64_t now = CPortClock::Current().SteadyMs();
       PNT here, before;
       crds_initPnt(&here);
       crds_initPnt(&before);
@@ -443,11 +456,8 @@ void G2::CenterMapOnPosition() {
   if (GetLatestData(data) != 1 || data.Kind != 1 || data.Satellites.SatellitesUsed <= 2) return;
   double n = 0, e = 0, z = 0;
   if (s.LlhToGrid(data.Position.Latitude, data.Position.Longitude, data.Position.Height, &n, &e, &z) == 4) return;
-  n = s.MetresToDisplay(n);
-  e = s.MetresToDisplay(e);
-  z = s.MetresToDisplay(z);
-  s.Transform(&e, &n, &z);
-  s.CenterOnPoint(n, e, z);
+  ToJob(s, &n, &e, &z);
+  s.CenterOnPoint(n, e, IsDefinedValue(z) ? z : 0.0);
 }
 
 void G2::AutoRecordPoint() {
@@ -462,8 +472,8 @@ void G2::AutoRecordPoint() {
   s.PostToUi([this, alive, data, n, e, z, l1, measured] {
     if (!*alive) return;
     G2Services& ui = Services();
-    double dn = ui.MetresToDisplay(n), de = ui.MetresToDisplay(e), dz = ui.MetresToDisplay(z);
-    ui.Transform(&de, &dn, &dz);
+    double dn = n, de = e, dz = z;
+    ToJob(ui, &dn, &de, &dz);
     const CString name = ui.GetNextPointId();
     const CString code = ui.GetCurrentCode();
     m_FirstAutoRecord = 0;

@@ -1,6 +1,5 @@
 #include "app/gnss/G2Base.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -24,10 +23,6 @@ constexpr WPARAM kWakeSlot = static_cast<WPARAM>(-1);
 
 bool Owned(DWORD w) { return w == WAIT_OBJECT_0 || w == WAIT_ABANDONED_0; }
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
 }  // namespace
 
 G2Base::G2Base(CGPSConfig* config, CGPSSerial* port) : m_Config(config), m_Port(port) {
@@ -247,7 +242,7 @@ int G2Base::SendAndWaitVerdict(const char* bytes, int length, int timeout, int* 
 
 bool G2Base::PortPause(DWORD ms) {
   if (!m_Port) {
-    Sleep(ms);
+    CPortClock::Current().Pause(nullptr, ms);
     return true;
   }
   return m_Port->WaitFor(nullptr, ms) != CGPSSerial::kWaitCancelled;
@@ -296,10 +291,10 @@ DWORD G2Base::QueueLoop() {
   auto copy = std::make_unique<char[]>(static_cast<size_t>(kQueueSlots) * kCommandSize);
   for (;;) {
     HANDLE handles[2] = {m_queueStop, m_queueChanged};
-    const DWORD w = WaitForMultipleObjects(2, handles, FALSE, wait);
+    const DWORD w = CPortClock::Current().WaitAny(2, handles, wait);
     if (w == WAIT_OBJECT_0 || m_stopping) break;
     if (m_queueJob.exchange(false)) RunQueueJob();
-    const int64_t start = NowMs();
+    const int64_t start = CPortClock::Current().SteadyMs();
     int lengths[kQueueSlots] = {};
     int timeout = 2;
     if (LockSend(m_timing.sendMutexWait)) {
@@ -323,7 +318,7 @@ DWORD G2Base::QueueLoop() {
     }
     const double rate = m_OutputRate.load();
     const int64_t period = rate > 0 ? static_cast<int64_t>(1000.0 / rate) : 1000;
-    const int64_t left = period - (NowMs() - start);
+    const int64_t left = period - (CPortClock::Current().SteadyMs() - start);
     wait = left > 0 ? static_cast<DWORD>(left) : 0;
   }
   return 0;

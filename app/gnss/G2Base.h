@@ -34,18 +34,23 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 #include "app/gnss/G2Data.h"
 #include "app/gnss/G2Internet.h"
 #include "app/gnss/G2Radio.h"
 #include "app/gnss/GnssProfile.h"
 #include "platform/framework/values/CString.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/framework/values/WinTypes.h"
 #include "platform/system/Handles.h"
 
 class CGPSSerial;
 class G2Replay;
 class G2Host;
+namespace gnss {
+class SentenceFields;
+}
 
 namespace gnss {
 // The send mutex shared with the total-station object.
@@ -217,10 +222,45 @@ class G2Base {
   // sentences that follow one another (a combined-constellation receiver sends one per system)
   // make one used list.
   int ParseNmeaSatellites(const CString& sentence, int result);
+  int ParseNmeaSatellites(const gnss::SentenceFields& sentence, int result);
   // True when the sentence name (as "$GNGGA") is the given type ("GGA") from a talker receivers
   // send: GP (GPS), GN (combined), GL (GLONASS), GA (Galileo), GB and BD (BeiDou), GQ (QZSS).
   static bool IsNmeaSentence(const CString& name, const wchar_t* type);
+  static bool IsNmeaSentence(std::string_view name, std::string_view type);
   static double ParseNmeaAngle(const CString& value, const CString& hemisphere);
+  static double ParseNmeaAngle(std::string_view value, std::string_view hemisphere);
+  // What one GGA sentence says, field by field. The drivers that read GGA take it from here and
+  // differ only in which talkers they read, what a quality code means to them and what they
+  // do with a sentence they cannot use.
+  struct NmeaGga {
+    std::string_view time;                           // hhmmss[.ss] as it stands; empty when missing
+    bool hasLatitude = false, hasLongitude = false;  // each with its hemisphere
+    double latitude = 0.0, longitude = 0.0;
+    bool hasQuality = false;
+    int quality = -1;  // -1 when missing
+    bool hasSatellites = false;
+    int satellites = 0;
+    // An autonomous fix from a satellite count of 0: computed from nothing, no position.
+    bool fromNoSatellites = false;
+    bool hasHdop = false;
+    double hdop = 0.0;
+    // The ellipsoidal height: the altitude above the geoid plus the geoid's separation. A
+    // sentence without either gives none (a separation left empty is not 0).
+    bool hasHeight = false;
+    double height = kNullValue;
+    bool hasAge = false, ageIsNumber = false;
+    double age = 0.0;
+    bool hasStation = false;
+  };
+  // Fields 2 to 15 of a GGA sentence (the caller has checked its name and its field count).
+  static NmeaGga ReadGga(const gnss::SentenceFields& sentence);
+  // The height a GGA gives the record, the antenna height taken off it (the profile's, to the L1
+  // phase centre), with AntennaApplied set; the null height when the sentence gives none.
+  void TakeGgaHeight(const NmeaGga& gga, G2DataPosition& position) const;
+  // A fix from no satellites: no position (the coordinates before it stay, marked so), and the
+  // receiver status says why until a fix comes that the receiver computed from satellites.
+  void RefuseFixFromNoSatellites();
+  void AcceptFixFromSatellites();
   static double ParseGrilAngle(const CString& text);
   // Date ddmmyy (empty: today, UTC) and time hhmmss; -1 when the fields are not a time.
   static int64_t TextToFixTime(const CString& date, const CString& time);
@@ -330,7 +370,7 @@ class G2Base {
   // The GSV satellites by talker, in the order the talkers first came: the last complete cycle
   // and the one being read.
   struct GsvTalker {
-    CString talker;
+    std::string talker;
     G2DataSatelliteList complete, reading;
   };
   std::vector<GsvTalker> m_GsvTalkers;

@@ -1,7 +1,6 @@
 #include "app/gnss/G2Internet.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +10,7 @@
 #include "app/gnss/G2Base.h"
 #include "app/gnss/G2Host.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Socket.h"
@@ -20,11 +20,6 @@
 
 namespace {
 
-int64_t NowMs() {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
-}
-
 // Text of at most width bytes without control characters.
 bool PlainText(const char* text, size_t width) {
   if (!text) return true;
@@ -33,6 +28,18 @@ bool PlainText(const char* text, size_t width) {
   for (size_t i = 0; i < n; ++i)
     if (static_cast<unsigned char>(text[i]) < 0x20 || text[i] == 0x7F) return false;
   return true;
+}
+
+// What a message shows of bytes from the network: the printable characters of their first 80
+// bytes, on one line (line ends, control bytes and bytes that are no text are left out).
+CString ShownText(std::string_view bytes) {
+  std::wstring out;
+  for (size_t i = 0; i < bytes.size() && i < 80; ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    if (c >= 0x20 && c <= 0x7E) out += static_cast<wchar_t>(c);
+  }
+  while (!out.empty() && out.back() == L' ') out.pop_back();
+  return CString(out.c_str());
 }
 
 }  // namespace
@@ -46,13 +53,17 @@ void G2Internet::SetError(const CString& text) {
   m_lastError = text;
 }
 
-int64_t G2Internet::Now() const { return m_clock ? m_clock() : NowMs(); }
+int64_t G2Internet::Now() const { return m_clock ? m_clock() : CPortClock::Current().SteadyMs(); }
 
 void G2Internet::SetLinkError(int result, const wchar_t* peer) {
   using R = tw::TcpSocket::Result;
   CString text;
   switch (static_cast<R>(result)) {
-    case R::Aborted: text = m_cancelled.load() ? CString(L"Cancelled.") : CString(L"The connection was ended."); break;
+    case R::Aborted:
+      // Ended by Close: whoever closes says why, if anything is to be said.
+      if (m_closing.load() && !m_cancelled.load()) return;
+      text = m_cancelled.load() ? CString(L"Cancelled.") : CString(L"The connection was ended.");
+      break;
     case R::TimedOut: text.Format(L"The %ls did not answer in time.", peer); break;
     case R::Closed: text.Format(L"The %ls closed the connection.", peer); break;
     default: text.Format(L"The connection to the %ls was lost (reset).", peer); break;
@@ -196,9 +207,12 @@ void G2Internet::BuildGga(double latitude, double longitude, double height, int6
   split(latitude, &latDeg, &latMin);
   split(longitude, &lonDeg, &lonMin);
   gnss::FieldsFromUtc(utc, &y, &mo, &d, &hh, &mm, &ss);
+  // A position without a height goes without one (the altitude field empty), never as a number.
+  char altitude[32] = "";
+  if (IsDefinedValue(height)) std::snprintf(altitude, sizeof altitude, "%.3f", height);
   char text[160];
-  std::snprintf(text, sizeof text, "$GPGGA,%02d%02d%02d.00,%02d%011.8f,%c,%03d%011.8f,%c,1,06,2.0,%.3f,M,0.000,M,,", hh,
-                mm, ss, latDeg, latMin, latitude < 0 ? 'S' : 'N', lonDeg, lonMin, longitude < 0 ? 'W' : 'E', height);
+  std::snprintf(text, sizeof text, "$GPGGA,%02d%02d%02d.00,%02d%011.8f,%c,%03d%011.8f,%c,1,06,2.0,%s,M,0.000,M,,", hh,
+                mm, ss, latDeg, latMin, latitude < 0 ? 'S' : 'N', lonDeg, lonMin, longitude < 0 ? 'W' : 'E', altitude);
   out = text;
   AppendNmeaChecksum(out);
 }
@@ -331,6 +345,7 @@ int G2Internet::IsConnected() const { return m_socket->IsOpen() && !m_ended.load
 
 int G2Internet::Close() {
   if (m_thread) {
+    m_closing = true;
     m_socket->Abort();  // wakes the stream thread's receive or send
     SetThreadPriority(m_thread, THREAD_PRIORITY_HIGHEST);
     if (!tw::JoinThread(m_thread, m_stopMs)) {
@@ -340,6 +355,7 @@ int G2Internet::Close() {
     }
     CloseHandle(m_thread);
     m_thread = nullptr;
+    m_closing = false;
   }
   m_held.clear();
   if (m_valid) CloseHandle(m_valid);
@@ -360,12 +376,18 @@ int G2Internet::Close() {
 
 void G2Internet::SetPaused(int paused) {
   m_paused = paused;
-  if (paused == 1 && m_thread) Sleep(500);
+  if (paused == 1 && m_thread) CPortClock::Current().Pause(nullptr, 500);
 }
 
 int G2Internet::StartStream(int mode) {
   m_paused = 0;
   Mode = mode;
+  SetError(CString());
+  m_answerBytes = 0;
+  {
+    std::lock_guard<std::mutex> g(m_lock);
+    m_partialAnswer.Empty();
+  }
   if (!Open(true)) return 0;
   m_valid = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_thread = CreateThread(nullptr, 0, &G2Internet::StreamEntry, this, 0, nullptr);
@@ -373,9 +395,23 @@ int G2Internet::StartStream(int mode) {
     Close();
     return 0;
   }
-  if (WaitForSingleObject(m_valid, m_validWaitMs) != WAIT_OBJECT_0 || !m_delivering.load()) {
-    if (LastError().IsEmpty()) SetError(L"The server sent no corrections.");
+  if (!CPortClock::Current().Wait(m_valid, m_validWaitMs) || !m_delivering.load()) {
     Close();
+    // No reason of the stream's own: the caster took the request and then fell silent (the
+    // connection still open), before its answer or part way through it.
+    if (LastError().IsEmpty()) {
+      const int seconds = static_cast<int>((m_validWaitMs + 999) / 1000);
+      CString text;
+      if (Mode == 4) {
+        text = L"The server sent no corrections.";
+      } else if (m_answerBytes.load() == 0) {
+        text.Format(TheG2Host().LoadText(26495).GetString(), seconds);
+      } else {
+        std::lock_guard<std::mutex> g(m_lock);
+        text.Format(TheG2Host().LoadText(26496).GetString(), seconds, m_partialAnswer.GetString());
+      }
+      SetError(text);
+    }
     return 0;
   }
   return 1;
@@ -464,7 +500,7 @@ void G2Internet::StreamNtrip() {
     // position to send, at most until the next.
     DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::clamp<int64_t>(Now() - lastData, 0, m_tcpSilenceMs));
     if (wantGga && answered) {
-      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
+      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (Now() - lastGga);
       wait = left > 0 ? static_cast<DWORD>(left) : 0;
     }
     // Held corrections go out soon after the pause ends, even when no new ones come.
@@ -481,28 +517,37 @@ void G2Internet::StreamNtrip() {
     }
     if (r == tw::TcpSocket::Result::Ok) lastData = Now();
     if (Now() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
-      SetError(L"The caster sent nothing for 15 seconds.");
+      CString text;
+      text.Format(TheG2Host().LoadText(26497).GetString(), static_cast<int>(m_tcpSilenceMs / 1000));
+      SetError(text);
       return;
     }
     if (r == tw::TcpSocket::Result::Ok && !answered) {
-      // The caster's answer may come in pieces: its first line decides.
+      // The caster's answer may come in pieces: its first line decides; a bare LF also ends it.
       answer.append(buffer, n);
-      // Its first line decides; a bare LF also ends it.
+      m_answerBytes = answer.size();
       const size_t eol = answer.find('\n');
       if (eol == std::string::npos) {
         if (answer.size() > 4096) {
           SetError(L"The caster's answer is not an NTRIP answer.");
           return;
         }
+        std::lock_guard<std::mutex> g(m_lock);
+        m_partialAnswer = ShownText(answer);
         continue;
       }
       if (answer.compare(0, 10, "ICY 200 OK") != 0) {
-        size_t shown = eol;
-        while (shown > 0 && answer[shown - 1] == '\r') --shown;
-        shown = std::min<size_t>(shown, 80);
-        std::wstring line;
-        for (size_t i = 0; i < shown; ++i) line += static_cast<wchar_t>(static_cast<unsigned char>(answer[i]));
-        SetError(CString((L"The caster refused the stream: " + line).c_str()));
+        const CString line = ShownText(answer.substr(0, eol));
+        // A version 1 caster answers a mount point it does not have with its sourcetable.
+        if (answer.compare(0, 15, "SOURCETABLE 200") == 0) {
+          CString text;
+          text.Format(TheG2Host().LoadText(26493).GetString(), CString(mountpoint.c_str()).GetString());
+          SetError(text);
+        } else if (line.IsEmpty()) {
+          SetError(L"The caster's answer is not an NTRIP answer.");
+        } else {
+          SetError(L"The caster refused the stream: " + line);
+        }
         return;
       }
       answered = true;
@@ -513,13 +558,13 @@ void G2Internet::StreamNtrip() {
     } else if (r == tw::TcpSocket::Result::Ok) {
       Forward(buffer, n);
     }
-    if (answered && wantGga && (firstGga || NowMs() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
+    if (answered && wantGga && (firstGga || Now() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
       if (!SendGga()) {
         SetError(L"The position could not be sent to the caster.");
         return;
       }
       firstGga = false;
-      lastGga = NowMs();
+      lastGga = Now();
     }
   }
 }
@@ -537,7 +582,7 @@ void G2Internet::StreamTcp() {
     std::string login;
     BuildTcpLogin(user, password, login);
     if (m_socket->Send(login, 5000) != tw::TcpSocket::Result::Ok) return;
-    Sleep(m_loginPauseMs);
+    CPortClock::Current().Pause(nullptr, m_loginPauseMs);
     if (m_socket->Send(login, 5000) != tw::TcpSocket::Result::Ok) return;
   }
   int64_t lastGga = 0;
@@ -547,19 +592,19 @@ void G2Internet::StreamTcp() {
     if (m_owner && m_owner->GetLatestData(d) == 1 && d.Position.SolutionType != gnss::kSolNone) {
       if (!SendGga()) return;
       firstGga = false;
-      lastGga = NowMs();
-      Sleep(m_ggaPauseMs);
+      lastGga = Now();
+      CPortClock::Current().Pause(nullptr, m_ggaPauseMs);
     }
   }
   m_delivering = true;
   SetEvent(m_valid);
-  int64_t lastData = NowMs();
+  int64_t lastData = Now();
   char buffer[1000];
   for (;;) {
     size_t n = 0;
-    DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::min<int64_t>(m_tcpSilenceMs, NowMs() - lastData));
+    DWORD wait = m_tcpSilenceMs - static_cast<DWORD>(std::min<int64_t>(m_tcpSilenceMs, Now() - lastData));
     if (wantGga) {
-      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (NowMs() - lastGga);
+      const int64_t left = firstGga ? 0 : static_cast<int64_t>(m_ggaPeriodMs) - (Now() - lastGga);
       wait = std::min<DWORD>(wait, left > 0 ? static_cast<DWORD>(left) : 0);
     }
     // Held corrections go out soon after the pause ends, even when no new ones come.
@@ -571,20 +616,20 @@ void G2Internet::StreamTcp() {
       return;
     }
     if (r == tw::TcpSocket::Result::Ok) {
-      lastData = NowMs();
+      lastData = Now();
       Forward(buffer, n);
     } else if (r != tw::TcpSocket::Result::TimedOut) {
       SetLinkError(static_cast<int>(r), L"server");
       return;
     }
-    if (NowMs() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
+    if (Now() - lastData >= static_cast<int64_t>(m_tcpSilenceMs)) {
       SetError(L"The server sent nothing for 15 seconds.");
       return;
     }
-    if (wantGga && (firstGga || NowMs() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
+    if (wantGga && (firstGga || Now() - lastGga >= static_cast<int64_t>(m_ggaPeriodMs))) {
       if (!SendGga()) return;
       firstGga = false;
-      lastGga = NowMs();
+      lastGga = Now();
     }
   }
 }

@@ -16,7 +16,8 @@
 // Threads: the stream thread is the only reader of the socket and the only writer while it
 // runs; the owner's thread sets the client up and tears it down (Close aborts the socket,
 // which wakes the thread, and joins it). m_paused is read by the stream thread before each
-// forwarding. m_lock guards the texts the stream thread copies at its start.
+// forwarding. m_lock guards the texts the stream thread copies at its start, the last error
+// and the part of the caster's answer the thread has seen.
 
 #include <atomic>
 #include <cstdint>
@@ -100,7 +101,7 @@ class G2Internet {
   DWORD m_ggaPauseMs = 2000;
   DWORD m_stopMs = 12000;
   DWORD m_sourcetableMs = 30000;  // the whole sourcetable, from the request to its end
-  // Milliseconds of a steady clock for the overall limits; tests replace it.
+  // Milliseconds of a steady clock for the limits and periods (unset: the links' clock's).
   std::function<int64_t()> m_clock;
 
   // Counters (stream thread writes).
@@ -142,5 +143,10 @@ class G2Internet {
   std::atomic<bool> m_ended{false};
   std::atomic<int> m_paused{0};
   std::atomic<bool> m_cancelled{false};
+  std::atomic<bool> m_closing{false};  // Close is ending the stream thread
+  // The caster's answer so far, before its first line ended: its length, and what a message
+  // may show of it (m_lock).
+  std::atomic<size_t> m_answerBytes{0};
+  CString m_partialAnswer;
   int m_skipped = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "app/gnss/G2.h"
 #include "app/gnss/GnssTime.h"
-#include "app/shell/SurveyUtility.h"
+#include "app/gnss/SentenceFields.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/system/Threads.h"
 
@@ -38,14 +38,23 @@ int G2NMEA::StopLink() {
 }
 
 int64_t G2NMEA::MakeTime(const CString& date, const CString& time) {
-  auto two = [](const CString& t, int at) {
-    if (t.GetLength() < at + 2 || !iswdigit(t[at]) || !iswdigit(t[at + 1])) return -1;
-    return (t[at] - L'0') * 10 + (t[at + 1] - L'0');
+  auto narrowed = [](const CString& t) {
+    std::string bytes;
+    for (int i = 0; i < t.GetLength(); ++i) bytes += t[i] > 0x7F ? '?' : static_cast<char>(t[i]);
+    return bytes;
+  };
+  return MakeTime(std::string_view(narrowed(date)), std::string_view(narrowed(time)));
+}
+
+int64_t G2NMEA::MakeTime(std::string_view date, std::string_view time) {
+  auto two = [](std::string_view t, size_t at) {
+    if (t.size() < at + 2 || t[at] < '0' || t[at] > '9' || t[at + 1] < '0' || t[at + 1] > '9') return -1;
+    return (t[at] - '0') * 10 + (t[at + 1] - '0');
   };
   const int hour = two(time, 0), minute = two(time, 2), second = two(time, 4);
   if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 60) return -1;
   const int day = two(date, 0), month = two(date, 2), year = two(date, 4);
-  if (date.GetLength() == 6 && day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 0)
+  if (date.size() == 6 && day >= 1 && day <= 31 && month >= 1 && month <= 12 && year >= 0)
     return gnss::UtcFromFields(2000 + year, month, day, hour, minute, second);
   return gnss::NearestUtcWithTimeOfDay(gnss::UtcNow(), hour * 3600 + minute * 60 + second);
 }
@@ -56,41 +65,30 @@ int G2NMEA::ParseData(const char* bytes, int length) {
     ++m_ChecksumFailures;
     return 0;
   }
-  const CString line = CSurveyUtility::AnsiToCString(bytes);
-  CString name;
-  if (!GetField(line, 1, name)) return 0;
+  gnss::SentenceFields& f = m_fields;
+  f.Split(bytes, length);
+  if (!f.Has(1)) return 0;
+  const std::string_view name = f.Field(1);
   int result = 0;
-  CString text;
   double value = 0.0;
-  if (IsNmeaSentence(name, L"GGA") && CountFields(line) == 16) {
-    CString time;
-    GetField(line, 2, time);
-    const int64_t fix = MakeTime(m_Date, time);
+  if (IsNmeaSentence(name, "GGA") && f.Count() == 16) {
+    const NmeaGga gga = ReadGga(f);
+    const int64_t fix = MakeTime(m_Date, gga.time);
     if (fix < 0) return 0;  // an impossible time of day: the whole sentence is suspect
     G2DataPosition& p = m_WorkingData.Position;
     p.Time = fix;
-    int quality = -1;
-    GetFieldInt(line, 7, quality);
     G2DataSatelliteList& s = m_WorkingData.Satellites;
-    int used = -1;
-    CString usedText;
-    if (GetField(line, 8, usedText) && usedText.SpanIncluding(L"0123456789") == usedText) GetFieldInt(line, 8, used);
-    if (quality == 1 && used == 0) {
-      // A position computed from no satellite is none (gpsd drops these too); the previous
-      // coordinates stay, marked as no position.
-      p.SolutionType = gnss::kSolNone;
-      p.SigmaNorth = p.SigmaEast = p.SigmaHeight = 99.0;
-      s.SatellitesUsed = 0;
-      m_WorkingData.ReceiverStatus = L"The receiver reports a fix from no satellites: no position.";
+    if (gga.fromNoSatellites) {
+      // A position computed from no satellite is none (gpsd drops these too).
+      RefuseFixFromNoSatellites();
       PublishData(1, 1);
-      return ParseNmeaSatellites(line, 1);
+      return ParseNmeaSatellites(f, 1);
     }
-    m_WorkingData.ReceiverStatus.Empty();
-    CString a, h;
-    if (GetField(line, 3, a) && GetField(line, 4, h)) p.Latitude = ParseNmeaAngle(a, h);
-    if (GetField(line, 5, a) && GetField(line, 6, h)) p.Longitude = ParseNmeaAngle(a, h);
+    AcceptFixFromSatellites();
+    if (gga.hasLatitude) p.Latitude = gga.latitude;
+    if (gga.hasLongitude) p.Longitude = gga.longitude;
     double factor = 4.0;
-    switch (quality) {
+    switch (gga.quality) {
       case 1: p.SolutionType = gnss::kSolAutonomous, factor = 4.0; break;
       case 2: p.SolutionType = gnss::kSolDgps, factor = 1.0; break;
       case 3:
@@ -99,42 +97,38 @@ int G2NMEA::ParseData(const char* bytes, int length) {
       case 9: p.SolutionType = gnss::kSolSbas, factor = 1.0; break;
       default: p.SolutionType = gnss::kSolNone, factor = 4.0; break;
     }
-    GetFieldInt(line, 8, s.SatellitesUsed);
-    GetFieldDouble(line, 9, s.HDOP);
-    const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (GetFieldDouble(line, 10, value)) {
-      double separation = 0.0;
-      GetFieldDouble(line, 12, separation);
-      p.Height = value + separation - antenna;
-    }
-    p.AntennaHeight = antenna;
-    p.AntennaApplied = 1;
-    GetFieldDouble(line, 14, m_WorkingData.Correction.Age);
-    if (GetField(line, 15, text)) m_WorkingData.Correction.StationId = text;
+    if (gga.hasSatellites) s.SatellitesUsed = gga.satellites;
+    if (gga.hasHdop) s.HDOP = gga.hdop;
+    TakeGgaHeight(gga, p);
+    if (gga.hasAge) m_WorkingData.Correction.Age = gga.age;
+    f.Text(15, m_WorkingData.Correction.StationId);
     p.SigmaNorth = p.SigmaEast = factor * s.HDOP;
     // A VDOP of 0 was never reported: the height takes the horizontal figure.
     p.SigmaHeight = s.VDOP > 0.0 && s.VDOP < 99.0 ? s.VDOP * factor : factor * s.HDOP;
     PublishData(1, 1);
     result = 1;
   }
-  result = ParseNmeaSatellites(line, result);
-  if (IsNmeaSentence(name, L"VTG")) {
-    if (GetFieldDouble(line, 2, value)) m_WorkingData.Position.Course = value;
-    if (GetFieldDouble(line, 8, value)) m_WorkingData.Position.Speed = value * 0.2777777777777778;
+  result = ParseNmeaSatellites(f, result);
+  if (IsNmeaSentence(name, "VTG")) {
+    if (f.Double(2, value)) m_WorkingData.Position.Course = value;
+    if (f.Double(8, value)) m_WorkingData.Position.Speed = value * 0.2777777777777778;
     PublishData(0, 1);
     result = 1;
-  } else if (IsNmeaSentence(name, L"RMC")) {
-    if (GetFieldDouble(line, 8, value)) m_WorkingData.Position.Speed = value * 0.5144444444444445;
-    if (GetFieldDouble(line, 9, value)) m_WorkingData.Position.Course = value;
-    if (GetField(line, 10, text)) m_Date = text;
+  } else if (IsNmeaSentence(name, "RMC")) {
+    if (f.Double(8, value)) m_WorkingData.Position.Speed = value * 0.5144444444444445;
+    if (f.Double(9, value)) m_WorkingData.Position.Course = value;
+    if (f.Has(10)) m_Date = f.Field(10);
     PublishData(0, 1);
     result = 1;
-  } else if (IsNmeaSentence(name, L"ZDA")) {
-    CString day, month, year;
-    if (GetField(line, 3, day) && GetField(line, 4, month) && GetField(line, 5, year)) {
-      if (day.GetLength() == 1) day = L"0" + day;
-      if (month.GetLength() == 1) month = L"0" + month;
-      m_Date = day + month + year.Mid(2);
+  } else if (IsNmeaSentence(name, "ZDA")) {
+    if (f.Has(3) && f.Has(4) && f.Has(5)) {
+      const std::string_view day = f.Field(3), month = f.Field(4), year = f.Field(5);
+      m_Date.clear();
+      if (day.size() == 1) m_Date += '0';
+      m_Date += day;
+      if (month.size() == 1) m_Date += '0';
+      m_Date += month;
+      if (year.size() > 2) m_Date += year.substr(2);
     }
     PublishData(0, 1);
     result = 1;

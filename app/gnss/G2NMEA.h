@@ -8,7 +8,11 @@
 //
 // Threads: ParseData and m_Date belong to the monitor thread.
 
+#include <string>
+#include <string_view>
+
 #include "app/gnss/G2Base.h"
+#include "app/gnss/SentenceFields.h"
 
 class G2NMEA : public G2Base {
  public:
@@ -35,10 +39,13 @@ class G2NMEA : public G2Base {
   // The time of a fix from a date ddmmyy (empty or impossible: the UTC date nearest now) and a
   // time hhmmss[.ss]; -1 when the time of day is impossible.
   static int64_t MakeTime(const CString& date, const CString& time);
+  static int64_t MakeTime(std::string_view date, std::string_view time);
 
   // The time the link start waits with no correction link (tests shorten it).
   DWORD m_linkWaitMs = 5000;
 
  private:
-  CString m_Date;
+  std::string m_Date;
+  // The sentence being read, split once.
+  gnss::SentenceFields m_fields;
 };

@@ -95,7 +95,7 @@ void G2Replay::Run() {
           int delta = t - lastTime;
           if (delta < 0) delta += 86400;
           if (delta > 5) delta = 1;
-          if (WaitForSingleObject(m_stop, static_cast<DWORD>(delta * 1000 * m_speed)) == WAIT_OBJECT_0) return;
+          if (CPortClock::Current().Wait(m_stop, static_cast<DWORD>(delta * 1000 * m_speed))) return;
         }
         if (t >= 0) lastTime = t;
       }
@@ -110,7 +110,7 @@ void G2Replay::Run() {
       PostThreadMessage(m_consumer, CGPSSerial::MessageId(), static_cast<WPARAM>(slot), kTag);
     }
     // The recording starts again after a second's pause.
-    if (WaitForSingleObject(m_stop, static_cast<DWORD>(1000 * m_speed)) == WAIT_OBJECT_0) return;
+    if (CPortClock::Current().Wait(m_stop, static_cast<DWORD>(1000 * m_speed))) return;
     lastTime = -1;
   }
 }

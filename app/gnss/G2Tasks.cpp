@@ -59,9 +59,20 @@ DWORD G2Base::TaskEntry(LPVOID self) {
   return 0;
 }
 
+namespace {
+
+// A task's failure message with the reason the driver left, when it left one.
+CString WithReason(const CString& failure, const CString& reason) {
+  return reason.IsEmpty() ? failure : failure + L"\n" + reason;
+}
+
+}  // namespace
+
 int G2Base::RunTask(int code, CString& failure) {
   G2Host& host = Host();
   int result = 0;
+  // The correction tasks say why they failed; a reason from an earlier task is no reason now.
+  if (code >= 2 && code <= 6) m_LastError.Empty();
   switch (code) {
     case 1:
       result = Connect();
@@ -82,20 +93,20 @@ int G2Base::RunTask(int code, CString& failure) {
       } else {
         host.UpdateWaitDialog(L"Modem initialization failed.");
         StopLink();
-        failure = host.LoadText(26487);
+        failure = WithReason(host.LoadText(26487), m_LastError);
       }
       break;
     case 3: result = SetRover(-1) & StopLink(); break;
     case 5:
       result = RequestSourcetable(m_SourcetableArg);
-      if (result != 1) failure = host.LoadText(26488);
+      if (result != 1) failure = WithReason(host.LoadText(26488), m_LastError);
       break;
     case 6: {
       char mountpoint[structProfileG2::kMountpointWidth + 1] = {};
       if (m_Profile) CSurveyUtility::WideToAnsi(m_Profile->NTRIPCasterMountpoint, mountpoint, sizeof mountpoint);
       result = m_Profile ? ConnectMountpoint(mountpoint, m_Profile->NTRIPCasterFormat, m_Profile->NTRIPCasterNMEA) : 0;
       if (result == 1) m_resetCorrection = true;
-      else failure = host.LoadText(26489);
+      else failure = WithReason(host.LoadText(26489), m_LastError);
       break;
     }
     default: break;

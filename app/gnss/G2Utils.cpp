@@ -10,6 +10,7 @@
 #include "app/gnss/G2Base.h"
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/gnss/GnssTime.h"
+#include "app/gnss/SentenceFields.h"
 #include "app/shell/SurveyUtility.h"
 #include "tools/base/TextUtils.h"
 
@@ -31,41 +32,16 @@ int HexValue(const char* text, int digits) {
 // Start and end (exclusive) of field index in line; false when there is no such field.
 bool FindField(const CString& line, int index, int* begin, int* end) {
   if (index < 1) return false;
-  const int n = line.GetLength();
-  if (n == 0) return false;
-  int depth = 0;
-  bool quoted = false;
-  int field = 1;
-  int start = 0;
-  for (int i = 0; i < n; ++i) {
-    const wchar_t c = line[i];
-    if (depth == 0 && c == L'"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    if (c == L'{') {
-      ++depth;
-      continue;
-    }
-    if (c == L'}') {
-      if (depth > 0) --depth;
-      continue;
-    }
-    if (depth == 0 && (c == L',' || c == L';' || c == L'*')) {
-      if (field == index) {
-        *begin = start;
-        *end = i;
-        return true;
-      }
-      ++field;
-      start = i + 1;
-    }
-  }
-  if (field != index) return false;
-  *begin = start;
-  *end = n;
-  return true;
+  int field = 0;
+  bool found = false;
+  gnss::ScanFields(line.GetString(), line.GetLength(), [&](int b, int e) {
+    if (++field < index) return true;
+    *begin = b;
+    *end = e;
+    found = true;
+    return false;
+  });
+  return found;
 }
 
 }  // namespace
@@ -140,22 +116,9 @@ int G2Base::Base64Encode(const char* input, char* output, int size) {
 }
 
 int G2Base::CountFields(const CString& line) {
-  if (line.IsEmpty()) return 0;
-  int depth = 0;
-  bool quoted = false;
-  int field = 1;
-  for (int i = 0; i < line.GetLength(); ++i) {
-    const wchar_t c = line[i];
-    if (depth == 0 && c == L'"') {
-      quoted = !quoted;
-      continue;
-    }
-    if (quoted) continue;
-    if (c == L'{') ++depth;
-    else if (c == L'}') depth = depth > 0 ? depth - 1 : 0;
-    else if (depth == 0 && (c == L',' || c == L';' || c == L'*')) ++field;
-  }
-  return field;
+  int fields = 0;
+  gnss::ScanFields(line.GetString(), line.GetLength(), [&](int, int) { return ++fields, true; });
+  return fields;
 }
 
 int G2Base::GetField(const CString& line, int index, CString& out) {
@@ -220,47 +183,68 @@ void G2Base::WriteU64BE(unsigned char* bytes, int position, uint64_t value) {
   }
 }
 
+namespace {
+// A wide line as the 8-bit line it was widened from.
+std::string Narrowed(const CString& line) {
+  std::string bytes(static_cast<size_t>(line.GetLength()), '\0');
+  for (int i = 0; i < line.GetLength(); ++i) bytes[static_cast<size_t>(i)] = static_cast<char>(line[i] & 0xFF);
+  return bytes;
+}
+}  // namespace
+
 bool G2Base::IsNmeaSentence(const CString& name, const wchar_t* type) {
-  static const wchar_t* const kTalkers[] = {L"GP", L"GN", L"GL", L"GA", L"GB", L"BD", L"GQ"};
-  const int typeLength = static_cast<int>(std::wcslen(type));
-  if (name.GetLength() != 3 + typeLength || name[0] != L'$' || name.Mid(3) != type) return false;
-  const CString talker = name.Mid(1, 2);
-  for (const wchar_t* t : kTalkers)
+  for (int i = 0; i < name.GetLength(); ++i)
+    if (name[i] > 0x7F) return false;
+  std::string t;
+  for (const wchar_t* c = type; *c; ++c) t += static_cast<char>(*c);
+  return IsNmeaSentence(std::string_view(Narrowed(name)), t);
+}
+
+bool G2Base::IsNmeaSentence(std::string_view name, std::string_view type) {
+  static const char* const kTalkers[] = {"GP", "GN", "GL", "GA", "GB", "BD", "GQ"};
+  if (name.size() != 3 + type.size() || name[0] != '$' || name.substr(3) != type) return false;
+  const std::string_view talker = name.substr(1, 2);
+  for (const char* t : kTalkers)
     if (talker == t) return true;
   return false;
 }
 
 int G2Base::ParseNmeaSatellites(const CString& sentence, int result) {
-  CString name;
-  if (!GetField(sentence, 1, name)) return result;
+  const std::string bytes = Narrowed(sentence);
+  gnss::SentenceFields fields;
+  fields.Split(bytes.c_str(), static_cast<int>(bytes.size()));
+  return ParseNmeaSatellites(fields, result);
+}
+
+int G2Base::ParseNmeaSatellites(const gnss::SentenceFields& sentence, int result) {
+  if (!sentence.Has(1)) return result;
+  const std::string_view name = sentence.Field(1);
   const bool afterGsa = m_LastWasGsa;
   m_LastWasGsa = false;
-  if (IsNmeaSentence(name, L"GSV")) {
+  if (IsNmeaSentence(name, "GSV")) {
     int inView = 0, count = 0, number = 0;
-    if (CountFields(sentence) < 4 || !GetFieldInt(sentence, 4, inView)) return result;
-    if (!GetFieldInt(sentence, 2, count) || !GetFieldInt(sentence, 3, number)) return result;
-    const CString talker = name.Mid(1, 2);
+    if (sentence.Count() < 4 || !sentence.Int(4, inView)) return result;
+    if (!sentence.Int(2, count) || !sentence.Int(3, number)) return result;
+    const std::string_view talker = name.substr(1, 2);
     GsvTalker* cycle = nullptr;
     for (GsvTalker& t : m_GsvTalkers)
       if (t.talker == talker) cycle = &t;
     if (!cycle) {
-      m_GsvTalkers.push_back(GsvTalker{talker, {}, {}});
+      m_GsvTalkers.push_back(GsvTalker{std::string(talker), {}, {}});
       cycle = &m_GsvTalkers.back();
     }
     G2DataSatelliteList& buffer = cycle->reading;
     if (number == 1) buffer.Clear();
+    const bool checksummed = sentence.Line().find('*') != std::string_view::npos;
     for (int group = 0; group < 4; ++group) {
       const int f = 5 + group * 4;
       G2DataSatellite s;
-      if (!GetFieldInt(sentence, f, s.Prn) || !GetFieldInt(sentence, f + 1, s.Elevation) ||
-          !GetFieldInt(sentence, f + 2, s.Azimuth))
-        continue;
+      if (!sentence.Int(f, s.Prn) || !sentence.Int(f + 1, s.Elevation) || !sentence.Int(f + 2, s.Azimuth)) continue;
       // The checksum is a field of its own: a short last group must not read it as a number.
-      CString checksum;
-      if (GetField(sentence, f + 3, checksum) && CountFields(sentence) == f + 3 && sentence.Find(L'*') >= 0)
-        checksum.Empty();
-      else if (!checksum.IsEmpty()) s.Signal[0] = tatof(checksum);
-      s.System = talker == L"GL" ? 2 : talker == L"GP" ? 1 : 0;
+      const std::string_view signal = sentence.Field(f + 3);
+      if (!signal.empty() && !(sentence.Count() == f + 3 && checksummed))
+        s.Signal[0] = gnss::SentenceFields::ReadDouble(signal);
+      s.System = talker == "GL" ? 2 : talker == "GP" ? 1 : 0;
       buffer.Add(s);
     }
     if (number != count) return result;
@@ -273,18 +257,18 @@ int G2Base::ParseNmeaSatellites(const CString& sentence, int result) {
     PublishData(0, 1);
     return 1;
   }
-  if (IsNmeaSentence(name, L"GSA")) {
+  if (IsNmeaSentence(name, "GSA")) {
     if (!afterGsa) m_UsedCount = 0;
     m_LastWasGsa = true;
     constexpr int kUsedRoom = static_cast<int>(sizeof m_UsedPrn / sizeof m_UsedPrn[0]);
     for (int f = 4; f <= 15 && m_UsedCount < kUsedRoom; ++f) {
       int prn = 0;
-      if (GetFieldInt(sentence, f, prn)) m_UsedPrn[m_UsedCount++] = prn;
+      if (sentence.Int(f, prn)) m_UsedPrn[m_UsedCount++] = prn;
     }
     double v = 0;
-    if (GetFieldDouble(sentence, 16, v)) m_WorkingData.Satellites.PDOP = v;
-    if (GetFieldDouble(sentence, 17, v)) m_WorkingData.Satellites.HDOP = v;
-    if (GetFieldDouble(sentence, 18, v)) m_WorkingData.Satellites.VDOP = v;
+    if (sentence.Double(16, v)) m_WorkingData.Satellites.PDOP = v;
+    if (sentence.Double(17, v)) m_WorkingData.Satellites.HDOP = v;
+    if (sentence.Double(18, v)) m_WorkingData.Satellites.VDOP = v;
     m_WorkingData.Satellites.SatellitesUsed = m_UsedCount;
     PublishData(0, 1);
     return 1;
@@ -293,21 +277,76 @@ int G2Base::ParseNmeaSatellites(const CString& sentence, int result) {
 }
 
 double G2Base::ParseNmeaAngle(const CString& value, const CString& hemisphere) {
-  int p = value.Find(L'.');
-  if (p < 0) p = value.GetLength();
-  const double degrees = p > 2 ? static_cast<double>(std::wcstol(value.Left(p - 2), nullptr, 10)) : 0.0;
-  const double minutes = p >= 2 ? static_cast<double>(std::wcstol(value.Mid(p - 2, 2), nullptr, 10))
-                                : std::wcstol(value.Left(p), nullptr, 10);
+  return ParseNmeaAngle(std::string_view(Narrowed(value)), std::string_view(Narrowed(hemisphere)));
+}
+
+double G2Base::ParseNmeaAngle(std::string_view value, std::string_view hemisphere) {
+  // dddmm.mmmm: the digits before the minutes' two are degrees; the decimals' own digits only.
+  size_t p = value.find('.');
+  if (p == std::string_view::npos) p = value.size();
+  const double degrees = p > 2 ? static_cast<double>(gnss::SentenceFields::ReadLong(value.substr(0, p - 2))) : 0.0;
+  const double minutes = p >= 2 ? static_cast<double>(gnss::SentenceFields::ReadLong(value.substr(p - 2, 2)))
+                                : static_cast<double>(gnss::SentenceFields::ReadLong(value.substr(0, p)));
   double fraction = 0.0;
-  if (p < value.GetLength()) {
-    const CString digits = value.Mid(p + 1);
-    int count = 0;
-    while (count < digits.GetLength() && iswdigit(digits[count])) ++count;
-    if (count > 0) fraction = std::wcstod(digits.Left(count), nullptr) / std::pow(10.0, count);
+  if (p < value.size()) {
+    const std::string_view decimals = value.substr(p + 1);
+    size_t count = 0;
+    while (count < decimals.size() && decimals[count] >= '0' && decimals[count] <= '9') ++count;
+    if (count > 0)
+      fraction = gnss::SentenceFields::ReadDouble(decimals.substr(0, count)) / std::pow(10.0, static_cast<int>(count));
   }
   double result = degrees + (minutes + fraction) / 60.0;
-  if (hemisphere == L"S" || hemisphere == L"W") result = -result;
+  if (hemisphere == "S" || hemisphere == "W") result = -result;
   return result;
+}
+
+G2Base::NmeaGga G2Base::ReadGga(const gnss::SentenceFields& f) {
+  NmeaGga g;
+  g.time = f.Field(2);
+  g.hasLatitude = f.Has(3) && f.Has(4);
+  if (g.hasLatitude) g.latitude = ParseNmeaAngle(f.Field(3), f.Field(4));
+  g.hasLongitude = f.Has(5) && f.Has(6);
+  if (g.hasLongitude) g.longitude = ParseNmeaAngle(f.Field(5), f.Field(6));
+  g.hasQuality = f.Int(7, g.quality) == 1;
+  g.hasSatellites = f.Int(8, g.satellites) == 1;
+  // Only a count of digits alone says "no satellites"; a damaged one says nothing.
+  g.fromNoSatellites = g.quality == 1 && g.hasSatellites && g.satellites == 0 &&
+                       f.Field(8).find_first_not_of("0123456789") == std::string_view::npos;
+  g.hasHdop = f.Double(9, g.hdop) == 1;
+  double altitude = 0.0, separation = 0.0;
+  g.hasHeight = f.Double(10, altitude) == 1 && f.Double(12, separation) == 1;
+  if (g.hasHeight) g.height = altitude + separation;
+  g.hasAge = f.Double(14, g.age) == 1;
+  if (g.hasAge) {
+    size_t used = 0;
+    str_readDouble(f.Field(14), &used);
+    g.ageIsNumber = used > 0;
+  }
+  g.hasStation = f.Has(15);
+  return g;
+}
+
+void G2Base::TakeGgaHeight(const NmeaGga& gga, G2DataPosition& p) const {
+  const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
+  p.Height = gga.hasHeight ? gga.height - antenna : kNullValue;
+  p.AntennaHeight = antenna;
+  p.AntennaApplied = 1;
+}
+
+namespace {
+const wchar_t* const kFixFromNoSatellitesText = L"The receiver reports a fix from no satellites: no position.";
+}  // namespace
+
+void G2Base::RefuseFixFromNoSatellites() {
+  G2DataPosition& p = m_WorkingData.Position;
+  p.SolutionType = gnss::kSolNone;
+  p.SigmaNorth = p.SigmaEast = p.SigmaHeight = 99.0;
+  m_WorkingData.Satellites.SatellitesUsed = 0;
+  m_WorkingData.ReceiverStatus = kFixFromNoSatellitesText;
+}
+
+void G2Base::AcceptFixFromSatellites() {
+  if (m_WorkingData.ReceiverStatus == kFixFromNoSatellitesText) m_WorkingData.ReceiverStatus.Empty();
 }
 
 double G2Base::ParseGrilAngle(const CString& text) {

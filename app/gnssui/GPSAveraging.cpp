@@ -14,6 +14,7 @@
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GnssSeam.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/SystemTime.h"
 
@@ -30,6 +31,8 @@ constexpr UINT IDS_MEAN_FAILED = 27052;
 constexpr UINT IDS_TIME_TO_WAIT = 27053;
 constexpr UINT IDS_EPOCHS_NEEDED = 27054;
 constexpr UINT IDS_COMPLETE = 27056;
+constexpr UINT IDS_LBAND_WAITING = 27066;
+constexpr UINT IDS_COMPLETE_LBAND_UNCHECKED = 27067;
 constexpr UINT IDS_POSITION_GOOD = 27062;
 constexpr UINT IDS_TIME_TO_NEXT = 27063;
 constexpr UINT IDS_DISTANCE_TO_NEXT = 27064;
@@ -224,6 +227,7 @@ void CGPSPosition::BeginAveraging(int solution, int satellites, double pdop, int
   m_record = GnssPositionRecord();
   m_record.StartTime = m_record.EndTime = Seconds();
   m_startTick = 0;
+  m_lbandAsked = m_lbandAskTaken = m_lbandUnchecked = false;
 }
 
 void CGPSPosition::SetLBandStations(const int ids[6], bool check) {
@@ -266,19 +270,34 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
     m_record.SigmaUp = p.SigmaHeight;
     return refuse(IDS_PRECISION_NOT_MET);
   }
-  // The receiver interface reports the tracked L-band stations with the fix; a fix without
-  // that report is not refused for it.
-  int tracked[6] = {};
-  if (m_lbandCheck && m_tolerance.Solution == 1024 && p.SolutionType == 1024 &&
-      gnssui::TheGnssSeam().GetTrackedLBandStations(fix, tracked)) {
-    bool missed = false;
-    for (int want : m_lband) {
-      if (want == 0) continue;
-      bool found = false;
-      for (int t : tracked) found = found || t == want;
-      missed = missed || !found;
+  // The receiver interface reports the tracked L-band stations with the fix once the receiver
+  // was asked for them: the first fix that needs them asks, and the fixes wait a while for the
+  // report. A receiver that cannot be asked, or does not answer in time, is not held to them,
+  // and the status says so.
+  const bool wantsStations = std::any_of(std::begin(m_lband), std::end(m_lband), [](int id) { return id != 0; });
+  if (m_lbandCheck && wantsStations && m_tolerance.Solution == 1024 && p.SolutionType == 1024) {
+    gnssui::GnssSeam& seam = gnssui::TheGnssSeam();
+    int tracked[6] = {};
+    if (seam.GetTrackedLBandStations(fix, tracked)) {
+      m_lbandUnchecked = false;
+      bool missed = false;
+      for (int want : m_lband) {
+        if (want == 0) continue;
+        bool found = false;
+        for (int t : tracked) found = found || t == want;
+        missed = missed || !found;
+      }
+      if (missed) return refuse(IDS_WRONG_REFERENCE);
+    } else {
+      if (!m_lbandAsked) {
+        m_lbandAsked = true;
+        m_lbandAskTick = Now();
+        m_lbandAskTaken = seam.RequestCorrectionInfo() == 1;
+      }
+      if (m_lbandAskTaken && static_cast<uint32_t>(Now() - m_lbandAskTick) < kLBandReportWaitMs)
+        return refuse(IDS_LBAND_WAITING);
+      m_lbandUnchecked = true;
     }
-    if (missed) return refuse(IDS_WRONG_REFERENCE);
   }
 
   {
@@ -321,7 +340,7 @@ int CGPSPosition::AddEpoch(const G2Data& fix, GnssPositionRecord* record) {
              m_record.SigmaUp > m_tolerance.MaxVertical) {
     SetText(status, IDS_PRECISION_NOT_MET);
   } else {
-    SetText(status, IDS_COMPLETE);
+    SetText(status, m_lbandUnchecked ? IDS_COMPLETE_LBAND_UNCHECKED : IDS_COMPLETE);
     result = 1;
   }
   return done(result);
@@ -350,6 +369,13 @@ int CGPSPosition::AddConverted(Epoch& epoch) {
     epoch.weight[axis] = 1.0 / epoch.variance[axis];
   }
 
+  // A mean of fixes with heights and fixes without one would be neither: an epoch that differs
+  // from the kept ones in that starts the mean afresh.
+  if (!m_epochs.empty() && IsDefinedValue(epoch.grid[2]) != IsDefinedValue(m_epochs[m_order[0]].grid[2])) {
+    m_epochs.clear();
+    m_windowIndex = 1;
+    m_record.Epochs = 0;
+  }
   // The window: the first epoch and the newest stay; one of the others makes room. The mean is
   // worked out on the window as it will be, and the window changes only when the mean is
   // there: a refused epoch leaves it as it was.
@@ -470,7 +496,12 @@ bool CGPSPosition::SolveWindow(Epoch& newest, size_t skip, double mean[3], doubl
   for (j = 0; j < n; ++j) vPv += t1[j];
   for (j = 0; j < n; ++j) vPv += t2[j];
   mean[0] = o0 + x0, mean[1] = o1 + x1, mean[2] = o2 + x2;
-  double s0 = n > 1 ? vPv / (3.0 * static_cast<double>(n - 1)) : 1.0;
+  // Fixes without a height (then none has one) leave no elevation to the mean, and their up
+  // axis adds nothing to the redundancy.
+  const bool heights = IsDefinedValue(o2);
+  if (!heights) mean[2] = kNullValue;
+  const double axes = heights ? 3.0 : 2.0;
+  double s0 = n > 1 ? vPv / (axes * static_cast<double>(n - 1)) : 1.0;
   if (!(s0 >= 1.0)) s0 = 1.0;
   for (int axis = 0; axis < 3; ++axis) {
     sigma[axis] = std::sqrt(s0 / sumW[axis]);
@@ -569,7 +600,8 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
     return 4;
   };
   if (fix.Satellites.SatellitesUsed < rule.Satellites) return refuse(IDS_TOO_FEW_SATELLITES);
-  if (rule.ReferenceId >= 0 && p.SolutionType != 8 && p.SolutionType != 64 && rule.ReferenceId != ReferenceIdOf(fix))
+  if (rule.ReferenceId >= 0 && p.SolutionType != gnss::kSolAutonomous && p.SolutionType != gnss::kSolSbas &&
+      rule.ReferenceId != ReferenceIdOf(fix))
     return refuse(IDS_WRONG_REFERENCE);
   if (p.SolutionType < rule.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
   if (fix.Satellites.PDOP > rule.Pdop) return refuse(IDS_PDOP_TOO_HIGH);

@@ -280,19 +280,26 @@ void CGPSConfig::LoadProfiles(const CString& path) {
   const int type = config_getItemIntValue(kInstrument, L"Type");
   if (type != 0 && app) app->SetInstType(static_cast<unsigned int>(type));
   FreeProfiles();
+  SecretKeyTrouble refused = SecretKeyTrouble::None;
   if (config_loadGroupTest(kInstrument)) {
     for (int n = 1;; ++n) {
       CString group;
       group.Format(L"%ls%02d", L"GNSS", n);
       if (!config_loadGroupTest(group)) break;
+      m_reading.clear();
       ReadProfile(group);
       AddProfile(m_profile.GNSSProfile, m_profile.GNSSMode);
+      if (m_reading.empty()) continue;
+      if (refused == SecretKeyTrouble::None) refused = SecretKeyTroubleKind();
+      std::lock_guard<std::mutex> guard(m_lock);
+      m_unreadSecrets[m_profiles.back().get()] = std::move(m_reading);
     }
   }
   const wchar_t* const keys[3] = {L"GNSSProfileDem", L"GNSSProfileRov", L"GNSSProfileRef"};
   for (int i = 0; i < 3; ++i)
     m_index[i] = config_ItemValid(kInstrument, keys[i]) ? config_getItemIntValue(kInstrument, keys[i]) - 1 : -1;
   config_freeAll();
+  if (refused != SecretKeyTrouble::None) TellKeyRefused(refused);
   // The profile of the program's instrument type is the current one from the start.
   if (app) {
     const int slot = ModeSlot(static_cast<int>(app->GetInstType()));
@@ -359,7 +366,16 @@ void CGPSConfig::ReadProfile(const CString& group) {
         if (!ToAnsi(value, stored)) stored = tw::WideToUtf8(value.GetString());  // a clear wide PIN
         std::string plain;
         const SecretRead r = UnprotectSecret(stored, plain);
-        if (r == SecretRead::Failed) return refuse(k, L"cannot be decrypted and must be entered again"), false;
+        if (r == SecretRead::Failed) {
+          // Kept as stored: a key put right later opens it again.
+          m_reading.emplace_back(k.name, stored);
+          if (SecretKeyTroubleKind() != SecretKeyTrouble::None) {
+            CString why;
+            why.Format(L"cannot be read now (%hs) and stays as stored", SecretKeyProblem().c_str());
+            return refuse(k, why), false;
+          }
+          return refuse(k, L"cannot be decrypted and must be entered again (it stays as stored until then)"), false;
+        }
         if (r == SecretRead::Plain) {
           // An older file's clear value, as the file holds it.
           if (k.kind == KeyKind::WideSecret) {
@@ -462,6 +478,20 @@ void CGPSConfig::SaveProfiles() {
     CString group;
     group.Format(L"%ls%02d", L"GNSS", static_cast<int>(n + 1));
     structProfileG2& p = *m_profiles[n];
+    UnreadSecrets* unread = nullptr;
+    if (auto it = m_unreadSecrets.find(&p); it != m_unreadSecrets.end()) unread = &it->second;
+    // The stored form of a secret that could not be read, taken out once a value replaces it.
+    auto keptForm = [unread](const CString& key, bool replaced) {
+      std::string kept;
+      if (!unread) return kept;
+      for (auto it = unread->begin(); it != unread->end(); ++it)
+        if (it->first == key) {
+          kept = it->second;
+          if (replaced) unread->erase(it);
+          break;
+        }
+      return kept;
+    };
     for (const Key& k : Keys()) {
       void* field = k.field(p, k.arg);
       switch (k.kind) {
@@ -478,10 +508,16 @@ void CGPSConfig::SaveProfiles() {
           const std::string plain = k.kind == KeyKind::WideSecret ? tw::WideToUtf8(static_cast<wchar_t*>(field))
                                                                   : std::string(static_cast<char*>(field));
           std::string stored;
-          if (!ProtectSecret(plain, stored)) {
+          if (plain.empty()) {
+            stored = keptForm(k.name, false);
+          } else if (ProtectSecret(plain, stored)) {
+            keptForm(k.name, true);
+          } else {
+            stored = keptForm(k.name, false);
             CString text;
-            text.Format(L"GNSS profile [%ls] %ls: %hs; the value is not stored.", group.GetString(), k.name.GetString(),
-                        SecretKeyProblem().c_str());
+            text.Format(L"GNSS profile [%ls] %ls: %hs; the value is not stored%ls.", group.GetString(),
+                        k.name.GetString(), SecretKeyProblem().c_str(),
+                        stored.empty() ? L"" : L" (the one stored before is kept)");
             Trace(text);
           }
           config_setItemValue(group, k.name, tw::AnsiToWide(stored).c_str());
@@ -544,6 +580,7 @@ void CGPSConfig::DeleteProfile(int index) {
   {
     std::lock_guard<std::mutex> guard(m_lock);
     deletedSlot = ModeSlot(m_profiles[static_cast<std::size_t>(index)]->GNSSMode);
+    m_unreadSecrets.erase(m_profiles[static_cast<std::size_t>(index)].get());
     m_profiles.erase(m_profiles.begin() + index);
   }
   // The other modes' indexes follow their entries; the deleted mode's is chosen again by the
@@ -555,6 +592,32 @@ void CGPSConfig::DeleteProfile(int index) {
 void CGPSConfig::FreeProfiles() {
   std::lock_guard<std::mutex> guard(m_lock);
   m_profiles.clear();
+  m_unreadSecrets.clear();
+}
+
+void CGPSConfig::TellKeyRefused(SecretKeyTrouble trouble) const {
+  const CString path(tw::Utf8ToWide(SecretKeyPath()).c_str());
+  CString why, mend, text;
+  switch (trouble) {
+    case SecretKeyTrouble::OpenToOthers:
+      why.Format(CLoadStr(26532).GetString(), path.GetString());
+      mend.Format(CLoadStr(26535).GetString(), path.GetString());
+      break;
+    case SecretKeyTrouble::OtherOwner:
+      why.Format(CLoadStr(26533).GetString(), path.GetString());
+      mend = CLoadStr(26536);
+      break;
+    case SecretKeyTrouble::NoFolder:
+      why = CLoadStr(26538);
+      mend = CLoadStr(26539);
+      break;
+    default:
+      why.Format(CLoadStr(26534).GetString(), path.GetString());
+      mend = CLoadStr(26537);
+      break;
+  }
+  text.Format(CLoadStr(26531).GetString(), why.GetString());
+  ShellShowMessage(CLoadStr(26530), text + L"\n" + mend);
 }
 
 void CGPSConfig::FillProfileCombo(CComboBox* combo, int mode) {

@@ -16,8 +16,11 @@
 //    user-interface thread only; a save a worker wants is posted to that thread (GnssSeam.h says how).
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/gnssui/GPSProfile.h"
@@ -25,6 +28,9 @@
 #include "platform/framework/values/CString.h"
 
 class CComboBox;
+namespace gnssui {
+enum class SecretKeyTrouble;
+}
 class CLindquayApp;
 class CMenu1Dlg;
 
@@ -155,10 +161,19 @@ class CGPSConfig {
 
  private:
   void Trace(const CString& text) const;
+  // Tells the surveyor, on screen, why the secrets' key was refused and how to mend it.
+  void TellKeyRefused(SecretKeyTrouble trouble) const;
   void Changed() const {
     if (m_changed) m_changed();
   }
   int ModeSlot(int mode) const;
+
+  // The stored forms of secrets that could not be read (their key refused, say), by profile
+  // and key: a save writes each back as it was while its field stays empty, so that a refused
+  // key never erases what it protects (m_lock). Filled while a profile is read.
+  using UnreadSecrets = std::vector<std::pair<CString, std::string>>;
+  std::map<const structProfileG2*, UnreadSecrets> m_unreadSecrets;
+  UnreadSecrets m_reading;
 
   mutable std::mutex m_lock;
   std::mutex m_noteLock;  // one tolerance note written at a time

@@ -9,8 +9,10 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/framework/values/NullValue.h"
 #include "tools/base/LoadStr.h"
 #include "tools/calc/DCalc.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace gnssui {
 namespace {
@@ -23,11 +25,13 @@ constexpr UINT IDS_NAME_OUT_OF_RANGE = 26897;
 constexpr UINT IDS_NAME_RANGE_CAPTION = 26898;
 constexpr UINT IDS_ABANDON = 26900;
 constexpr UINT IDS_STORE_PAIR_POINT = 26904;
+constexpr UINT IDS_NO_HEIGHT = 26697;
 constexpr int kStoreFlags = 1, kStakeFlags = 17, kPreNamedFlags = 0x8011;
 constexpr COLORREF kRed = 255, kGreen = 0x8000;
 
 MeasureNeighbours defaultNeighbours;
 std::atomic<MeasureNeighbours*> installed{nullptr};
+const bool measureNeighboursDeclared = tw::DeclareSeams({"gnssui::MeasureNeighbours"});
 std::atomic<int> measurementClosed{1};
 
 UINT G2Message() {
@@ -70,7 +74,10 @@ MeasureNeighbours& TheMeasureNeighbours() {
   MeasureNeighbours* n = installed.load();
   return n ? *n : defaultNeighbours;
 }
-void SetMeasureNeighbours(MeasureNeighbours* neighbours) { installed.store(neighbours); }
+void SetMeasureNeighbours(MeasureNeighbours* neighbours) {
+  installed.store(neighbours);
+  tw::MarkSeam("gnssui::MeasureNeighbours", neighbours);
+}
 int IsGnssMeasurementClosed() { return measurementClosed.load(); }
 
 CGPSDlgMeas::CGPSDlgMeas(CGPSConfig* config, CGPSPosition* converter, CWnd* parent)
@@ -173,7 +180,9 @@ void CGPSDlgMeas::OnG2Message() {
   MeasureNeighbours& n = TheMeasureNeighbours();
   m_status = m_mean.Text[1];
   m_horizontal = Distance(n.MetresToJob(std::max(m_mean.SigmaNorth, m_mean.SigmaEast)));
-  m_vertical = Distance(n.MetresToJob(m_mean.SigmaUp));
+  // Fixes without a height: the point will have no elevation, and the screen says so.
+  m_vertical = m_mean.Epochs > 0 && !IsDefinedValue(m_mean.Elevation) ? CString(CLoadStr(IDS_NO_HEIGHT))
+                                                                      : Distance(n.MetresToJob(m_mean.SigmaUp));
   ShowTexts();
   if (!m_done) return;
   seam.SetMeasureForwarding(this, 0);
@@ -255,11 +264,15 @@ void CGPSDlgMeas::OnOK() {
     return;
   }
   if (!m_done) return;
+  // Fixes without a height give a point without an elevation: no transformation or offset
+  // makes one.
+  const bool elevation = IsDefinedValue(m_mean.Elevation);
   m_mean.JobNorthing = n.MetresToJob(m_mean.Northing);
   m_mean.JobEasting = n.MetresToJob(m_mean.Easting);
-  m_mean.JobElevation = n.MetresToJob(m_mean.Elevation);
-  double e = m_mean.JobEasting, nn = m_mean.JobNorthing, z = m_mean.JobElevation;
+  m_mean.JobElevation = elevation ? n.MetresToJob(m_mean.Elevation) : kNullValue;
+  double e = m_mean.JobEasting, nn = m_mean.JobNorthing, z = elevation ? m_mean.JobElevation : 0.0;
   if (!m_pair) n.Transform(e, nn, z);
+  if (!elevation) z = kNullValue;
   if (m_horizDist != 0.0 || m_vertDist != 0.0) {
     PNT from{}, to{};
     crds_initPnt(&from);
@@ -271,7 +284,7 @@ void CGPSDlgMeas::OnOK() {
       e = to.E;
       nn = to.N;
     }
-    z += m_vertDist;
+    if (elevation) z += m_vertDist;
   }
   m_mean.JobNorthing = nn;
   m_mean.JobEasting = e;

@@ -7,6 +7,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/framework/values/NullValue.h"
 #include "tools/base/LoadStr.h"
 
 namespace gnssui {
@@ -154,7 +155,9 @@ void CGPSDlgRefAuto::OnG2Message() {
   m_converter->BeginAveraging(gnss::kSolAutonomous, t.SVs, t.PDOP, 0, 1000.0, 1000.0, 0, 1);
   GnssPositionRecord record;
   const int accepted = m_converter->AddEpoch(fix, &record);
-  if (accepted == 1 && fix.Kind == 1) {
+  // A reference station's position needs its height: a fix without one is not used.
+  const bool height = IsDefinedValue(fix.Position.Height);
+  if (accepted == 1 && fix.Kind == 1 && height) {
     const G2DataPosition& p = fix.Position;
     if (m_count == 0) {
       m_first[0] = p.Latitude;
@@ -175,7 +178,7 @@ void CGPSDlgRefAuto::OnG2Message() {
     m_minutes = seconds * (1.0 / 60);
     m_status.Format(Text(26932).GetString(), m_count, m_minutes);
   } else {
-    m_status = Text(26933) + record.Text[1] + L".";
+    m_status = Text(26933) + (accepted == 1 && !height ? Text(26697) : record.Text[1]) + L".";
   }
   UpdateDisplay(1);
 }
@@ -425,7 +428,9 @@ void CGPSDlgRefKnown::OnOK() {
     double a[3], b[3];
     const G2DataPosition& p = fix.Position;
     if (m_converter->LlhToXyz(m_values[0], m_values[1], m_values[2], &a[0], &a[1], &a[2]) != 1 ||
-        m_converter->LlhToXyz(p.Latitude, p.Longitude, p.Height, &b[0], &b[1], &b[2]) != 1) {
+        // A fix without a height is compared across the ground only.
+        m_converter->LlhToXyz(p.Latitude, p.Longitude, IsDefinedValue(p.Height) ? p.Height : m_values[2], &b[0], &b[1],
+                              &b[2]) != 1) {
       ShowNotice(Text(26969));
       return;
     }

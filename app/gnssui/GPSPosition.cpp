@@ -5,11 +5,13 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/shell/ComboEx.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/geodesy/Geodesy.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
@@ -112,8 +114,12 @@ CGPSPosition::~CGPSPosition() {
   tw::geo::ReleaseAll();  // the library's cached catalogue
 }
 
-void CGPSPosition::SetJobValuesSource(JobValuesSource source) { JobValues() = std::move(source); }
-void CGPSPosition::SetSystemChoice(SystemChoice choice) { Choice() = std::move(choice); }
+CGPSPosition::JobValuesSource CGPSPosition::SetJobValuesSource(JobValuesSource source) {
+  return std::exchange(JobValues(), std::move(source));
+}
+CGPSPosition::SystemChoice CGPSPosition::SetSystemChoice(SystemChoice choice) {
+  return std::exchange(Choice(), std::move(choice));
+}
 
 void CGPSPosition::SetLastErrorText(const CString& text) {
   std::lock_guard<std::mutex> lock(m_textLock);
@@ -164,11 +170,14 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
   if (!m_transform) return NoSystem();
   double n = 0.0;
   if (!m_bNoGeoid && !Separation(latitude, longitude, n, IDS_GEOID_FAILED)) return 4;
-  double pt[3] = {longitude, latitude, height};
-  if (!m_transform->ToSystem(pt, nullptr)) return ToGridFailed(longitude, latitude, height);
+  // A fix without a height converts to a point without an elevation.
+  const bool hasHeight = IsDefinedValue(height);
+  const double h = hasHeight ? height : 0.0;
+  double pt[3] = {longitude, latitude, h};
+  if (!m_transform->ToSystem(pt, nullptr)) return ToGridFailed(longitude, latitude, h);
   if (northing) *northing = pt[1];
   if (easting) *easting = pt[0];
-  if (elevation) *elevation = height - n;
+  if (elevation) *elevation = hasHeight ? height - n : kNullValue;
   // Written only when it changes: every conversion passes here.
   const int south = m_bSouth ? 1 : 0;
   if (m_bSouthOriented.load(std::memory_order_relaxed) != south) m_bSouthOriented = south;
@@ -204,15 +213,18 @@ int CGPSPosition::ToGridHeld(double latitude, double longitude, double height, d
 int CGPSPosition::ToLlhHeld(double northing, double easting, double elevation, double* latitude, double* longitude,
                             double* height, bool usefulRange) {
   if (!m_transform) return NoSystem();
-  double pt[3] = {easting, northing, elevation};
-  if (!m_transform->FromSystem(pt, nullptr)) return ToLlhFailed(easting, northing, elevation);
+  // A point without an elevation converts to a position without a height.
+  const bool hasElevation = IsDefinedValue(elevation);
+  const double z = hasElevation ? elevation : 0.0;
+  double pt[3] = {easting, northing, z};
+  if (!m_transform->FromSystem(pt, nullptr)) return ToLlhFailed(easting, northing, z);
   double n = 0.0;
   // A geoid that is named must give its separation: without it the ellipsoidal height would be
   // off by N.
   if (!m_bNoGeoid && !Separation(pt[1], pt[0], n, IDS_GEOID_FAILED_GRID)) return 4;
   if (latitude) *latitude = pt[1];
   if (longitude) *longitude = pt[0];
-  if (height) *height = elevation + n;
+  if (height) *height = hasElevation ? elevation + n : kNullValue;
   return !usefulRange || m_area->Contains(pt[0], pt[1]) ? 1 : 2;
 }
 
@@ -278,7 +290,10 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
         }
         if (northing) northing[k] = y[i];
         if (easting) easting[k] = x[i];
-        if (elevation) elevation[k] = (height ? height[k] : 0.0) - separation[i];
+        if (elevation) {
+          const double h = height ? height[k] : 0.0;
+          elevation[k] = IsDefinedValue(h) ? h - separation[i] : kNullValue;
+        }
         if (results) results[k] = m_area->Contains(longitude[k], latitude[k]) ? 1 : 2;
         any = true;
         ++done;
@@ -290,7 +305,8 @@ std::size_t CGPSPosition::LlhToGridMany(std::size_t count, const double* latitud
         SetLastErrorText(Text(IDS_GEOID_FAILED));
       } else {
         // The reason, as the point's own conversion gives it.
-        double pt[3] = {longitude[lastFailed], latitude[lastFailed], height ? height[lastFailed] : 0.0};
+        const double h = height ? height[lastFailed] : 0.0;
+        double pt[3] = {longitude[lastFailed], latitude[lastFailed], IsDefinedValue(h) ? h : 0.0};
         std::string error;
         m_transform->ToSystem(pt, &error);
         SetLastErrorText(ConversionError(error));
@@ -328,7 +344,10 @@ std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northin
         }
         if (latitude) latitude[k] = y[i];
         if (longitude) longitude[k] = x[i];
-        if (height) height[k] = (elevation ? elevation[k] : 0.0) + separation;
+        if (height) {
+          const double z = elevation ? elevation[k] : 0.0;
+          height[k] = IsDefinedValue(z) ? z + separation : kNullValue;
+        }
         if (results) results[k] = m_area->Contains(x[i], y[i]) ? 1 : 2;
         ++done;
       }
@@ -337,7 +356,8 @@ std::size_t CGPSPosition::GridToLlhMany(std::size_t count, const double* northin
       if (lastFailedGeoid) {
         SetLastErrorText(Text(IDS_GEOID_FAILED_GRID));
       } else {
-        double pt[3] = {easting[lastFailed], northing[lastFailed], elevation ? elevation[lastFailed] : 0.0};
+        const double z = elevation ? elevation[lastFailed] : 0.0;
+        double pt[3] = {easting[lastFailed], northing[lastFailed], IsDefinedValue(z) ? z : 0.0};
         std::string error;
         m_transform->FromSystem(pt, &error);
         SetLastErrorText(ConversionError(error));
@@ -377,6 +397,7 @@ double CGPSPosition::GetGridScaleFactor(double latitude, double longitude) {
 }
 
 double CGPSPosition::GetHeightScaleFactor(double latitude, double longitude, double height) {
+  if (!IsDefinedValue(height)) return 1.0;
   double x, y, z;
   if (LlhToXyz(latitude, longitude, 0.0, &x, &y, &z) != 1) return 1.0;
   double r = std::sqrt(x * x + y * y + z * z);

@@ -95,7 +95,8 @@ class CGPSPosition : public CObject {
   CGPSPosition(const CGPSPosition&) = delete;
   CGPSPosition& operator=(const CGPSPosition&) = delete;
 
-  // --- Conversions (any thread)
+  // --- Conversions (any thread). A height or elevation that is undefined (the null value)
+  // converts to an undefined one: the horizontal position alone is converted.
   int LlhToGrid(double latitude, double longitude, double height, double* northing, double* easting, double* elevation);
   int GridToLlh(double northing, double easting, double elevation, double* latitude, double* longitude, double* height);
   // Many points in one call: point i gets the outputs and the result (results[i] when given)
@@ -116,7 +117,7 @@ class CGPSPosition : public CObject {
   // cannot be computed at that position.
   double GetGridScaleFactor(double latitude, double longitude);
   // (R + height) / R with R the geocentric radius of the ellipsoid point; 1 when the geocentric
-  // conversion fails.
+  // conversion fails or there is no height.
   double GetHeightScaleFactor(double latitude, double longitude, double height);
 
   // --- The job system (user-interface thread)
@@ -142,8 +143,12 @@ class CGPSPosition : public CObject {
   void BeginAveraging(int solution, int satellites, double pdop, int referenceId, double maxHorizontal,
                       double maxVertical, int leastTime, int leastEpochs);
   // The L-band stations the next fixes must track (the profile's first six; 0 = none) and
-  // whether the receiver's correction modes ask for the test.
+  // whether the receiver's correction modes ask for the test. The receiver is asked for the
+  // stations it tracks by the first fix that needs them, and the fixes wait for its report for
+  // up to kLBandReportWaitMs; a receiver that cannot be asked, or does not report them in that
+  // time, is not held to them, and the status says that they were not checked.
   void SetLBandStations(const int ids[6], bool check);
+  static constexpr uint32_t kLBandReportWaitMs = 5000;
   // 1 the averaging is complete, 4 go on (record.Text[1] says why); record := the running mean.
   int AddEpoch(const G2Data& fix, GnssPositionRecord* record);
   // 1 the epoch is in the mean, 0 refused (the mean is unchanged).
@@ -179,11 +184,12 @@ class CGPSPosition : public CObject {
   void FillGeoidCombo(CComboEx* combo, const CString& geoidName);
 
   // The job's coordinate-system key and geoid name as the application keeps them, and the
-  // coordinate-system choice that LoadJobSystem opens. The application sets both.
+  // coordinate-system choice that LoadJobSystem opens. The application sets both; each setter
+  // gives back the one it replaces.
   using JobValuesSource = std::function<void(CString& key, CString& geoidName)>;
   using SystemChoice = std::function<void()>;
-  static void SetJobValuesSource(JobValuesSource source);
-  static void SetSystemChoice(SystemChoice choice);
+  static JobValuesSource SetJobValuesSource(JobValuesSource source);
+  static SystemChoice SetSystemChoice(SystemChoice choice);
 
  private:
   void SetLastErrorText(const CString& text);
@@ -261,6 +267,11 @@ class CGPSPosition : public CObject {
   GnssTolerance m_tolerance;
   int m_lband[6] = {};
   bool m_lbandCheck = false;
+  // The receiver reports its tracked L-band stations when asked: whether this averaging asked,
+  // when, whether the receiver took the question, and whether the test was left out since no
+  // report came.
+  bool m_lbandAsked = false, m_lbandAskTaken = false, m_lbandUnchecked = false;
+  uint32_t m_lbandAskTick = 0;
   uint32_t m_startTick = 0;  // 0 not started
   // The window's epochs where they are kept, and their places in the window's order (oldest
   // first): an epoch that leaves makes room without the others being moved.

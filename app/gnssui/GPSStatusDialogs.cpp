@@ -12,6 +12,7 @@
 #include "app/gnssui/GnssSeam.h"
 #include "app/shell/LindquayApp.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/LoadStr.h"
 
@@ -20,6 +21,7 @@ namespace {
 
 constexpr COLORREF kRed = 255;
 constexpr UINT IDS_NOT_AVAILABLE = 26745;
+constexpr UINT IDS_NO_HEIGHT = 26697;
 constexpr int kLBandLink = 2048;
 
 CSurveyUtility* Units() {
@@ -135,7 +137,12 @@ void CGPSDlgDatumInfo::Refresh() {
   } else {
     Show(kLatitude, Angle(p.Latitude, 9));
     Show(kLongitude, Angle(p.Longitude, 10));
-    Show(kHeight, Distance(n.MetresToJob(p.Height)));
+    // A fix whose sentence gave no height has none: the screen says so, and no elevation is
+    // made of it.
+    const bool height = IsDefinedValue(p.Height);
+    const CString noHeight = CLoadStr(IDS_NO_HEIGHT);
+    if (height) Show(kHeight, Distance(n.MetresToJob(p.Height)));
+    else Show(kHeight, noHeight, 1);
     Show(kAntenna, Distance(n.MetresToJob(m_config->GetAntennaHeight(0))));
     const double baseline =
         std::sqrt(p.BaselineX * p.BaselineX + p.BaselineY * p.BaselineY + p.BaselineZ * p.BaselineZ);
@@ -148,16 +155,17 @@ void CGPSDlgDatumInfo::Refresh() {
     } else {
       north = n.MetresToJob(north);
       east = n.MetresToJob(east);
-      up = n.MetresToJob(up);
+      up = height ? n.MetresToJob(up) : 0.0;
       n.Transform(east, north, up);
       if (CSurveyUtility* u = Units()) {
-        u->SetCoordinates(north, east, up);
+        u->SetCoordinates(north, east, height ? up : kNullValue);
         for (int axis = 0; axis < 3; ++axis) Show(kAxis0 + axis, u->FormatCoordinate(axis));
       } else {
         Show(kAxis0, Distance(north));
         Show(kAxis1, Distance(east));
         Show(kAxis2, Distance(up));
       }
+      if (!height) Show(kAxis2, noHeight, 1);
     }
     if (data.ReceiverStatus.IsEmpty()) Show(kSolution, seam.GetSolutionTypeText(p.SolutionType, 0));
     else Show(kSolution, seam.GetSolutionTypeText(p.SolutionType, 0) + L" - " + data.ReceiverStatus, 1);

@@ -41,9 +41,11 @@ bool ReadAll(int fd, unsigned char* out, size_t n) {
 }
 
 std::string lastProblem;  // guarded by keyLock
+SecretKeyTrouble lastTrouble = SecretKeyTrouble::None;
 
-bool Refuse(const std::string& why) {
+bool Refuse(const std::string& why, SecretKeyTrouble kind = SecretKeyTrouble::Unusable) {
   lastProblem = why;
+  lastTrouble = kind;
   return false;
 }
 
@@ -53,8 +55,10 @@ bool TrustedKeyFile(int fd, const std::string& path) {
   struct stat st {};
   if (fstat(fd, &st) != 0) return Refuse("the key file " + path + " cannot be examined");
   if (!S_ISREG(st.st_mode)) return Refuse("the key file " + path + " is not a plain file");
-  if (st.st_uid != geteuid()) return Refuse("the key file " + path + " belongs to another user");
-  if ((st.st_mode & 077) != 0) return Refuse("the key file " + path + " can be read or changed by other users");
+  if (st.st_uid != geteuid())
+    return Refuse("the key file " + path + " belongs to another user", SecretKeyTrouble::OtherOwner);
+  if ((st.st_mode & 077) != 0)
+    return Refuse("the key file " + path + " can be read or changed by other users", SecretKeyTrouble::OpenToOthers);
   return true;
 }
 
@@ -62,8 +66,11 @@ bool TrustedKeyFile(int fd, const std::string& path) {
 bool LoadKey(unsigned char key[kKeyLen]) {
   std::lock_guard<std::mutex> guard(keyLock);
   lastProblem.clear();
+  lastTrouble = SecretKeyTrouble::None;
   const std::string path = SecretKeyPath();
-  if (path.empty()) return Refuse("neither HOME nor XDG_CONFIG_HOME names a folder of this user's for the key file");
+  if (path.empty())
+    return Refuse("neither HOME nor XDG_CONFIG_HOME names a folder of this user's for the key file",
+                  SecretKeyTrouble::NoFolder);
   int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0 && errno == ENOENT) {
     if (!MakeFolders(path)) return Refuse("the folder of the key file " + path + " cannot be made");
@@ -140,6 +147,11 @@ std::string SecretKeyPath() {
 std::string SecretKeyProblem() {
   std::lock_guard<std::mutex> guard(keyLock);
   return lastProblem;
+}
+
+SecretKeyTrouble SecretKeyTroubleKind() {
+  std::lock_guard<std::mutex> guard(keyLock);
+  return lastTrouble;
 }
 
 bool ProtectSecret(const std::string& plain, std::string& stored) {

@@ -31,5 +31,14 @@ std::string SecretKeyPath();
 // Why the key could not be used the last time (empty when it could): no folder of the user's
 // own, a key file another user owns or that others may read, a file that cannot be made.
 std::string SecretKeyProblem();
+// The same as a kind, for what the surveyor is told to do about it.
+enum class SecretKeyTrouble {
+  None,
+  NoFolder,      // no folder of the user's own for the key file
+  OpenToOthers,  // other users may read or change the key file
+  OtherOwner,    // another user owns the key file
+  Unusable,      // the key file cannot be made, opened, examined or read, or is no plain file
+};
+SecretKeyTrouble SecretKeyTroubleKind();
 
 }  // namespace gnssui

@@ -115,7 +115,9 @@ void AlignmentLQ::CreateNDCSegment(CString) {
 
 void AlignmentLQ::AttachNew(Alignments* group, const CString& name) {
   if (group) {
-    setParent(&group->alignments());
+    // The group is the parent, as for an alignment read from a file: the alignment's segment
+    // is a sub-segment of the group's, so the map draws what the editors build.
+    setParent(group);
     // An alignment entered under a name the group already holds replaces that one, which
     // goes (the map holds one alignment per name, and nothing else owns it).
     AlignmentLQ* old = group->alignments().Find(name);
@@ -138,6 +140,26 @@ void AlignmentLQ::AttachNew(Alignments* group, const CString& name) {
 void AlignmentLQ::OnLoaded() {
   if (loadCache()) setCache();
   if (loadNDC()) setNDC();
+  // A file that gives the alignment no Start starts it where its first element starts (the
+  // road settings show it and the elements are chained from it).
+  if (!getStart()) {
+    if (CoordGeomType* first = ElementAt(0)) {
+      PointType* from = nullptr;
+      if (first->getType() == eLine) from = static_cast<LineLQ*>(first)->getStart();
+      else if (first->getType() == eCurve) from = static_cast<CurveLQ*>(first)->getStart();
+      else if (first->getType() == eSpiral) from = static_cast<SpiralLQ*>(first)->getStart();
+      const PNT p = from ? tw::jobdata::PntOf(from) : PNT{};
+      if (from && IsDefinedValue(p.E) && IsDefinedValue(p.N)) {
+        auto* start = new Start;
+        start->setType(eStart);
+        start->setParent(this);
+        start->setEasting(p.E);
+        start->setNorthing(p.N);
+        if (IsDefinedValue(p.Z)) start->setElevation(p.Z);
+        setStart(start);
+      }
+    }
+  }
   auto& peers = *GetModelSeams().peers;
   if (!peers.StakeoutAlignment()) peers.SetStakeoutAlignment(this);
 }
@@ -378,9 +400,29 @@ double AlignmentLQ::RecomputeGeometry(CoordGeomType* from) {
         else direction = static_cast<SpiralLQ*>(element)->getDirEnd();
       }
       if (startAt) {
-        if (type == eLine) static_cast<LineLQ*>(element)->UpdateStart(startAt, direction, mode);
-        else if (type == eCurve) static_cast<CurveLQ*>(element)->UpdateStart(startAt, direction, mode);
-        else static_cast<SpiralLQ*>(element)->UpdateStart(startAt, direction, mode);
+        if (type == eLine) {
+          static_cast<LineLQ*>(element)->UpdateStart(startAt, direction, mode);
+        } else if (type == eCurve) {
+          static_cast<CurveLQ*>(element)->UpdateStart(startAt, direction, mode);
+        } else {
+          // A spiral is laid out again from its start direction. One that carries none (a file
+          // may give only its Start, PI and End) takes its own tangent there, from its Start to
+          // its PI, else the previous element's end direction, whatever the curve-update setting.
+          auto* spiral = static_cast<SpiralLQ*>(element);
+          int setDirection = mode;
+          if (!spiral->hasValue_DirStart()) {
+            const PNT s = spiral->getStart() ? tw::jobdata::PntOf(spiral->getStart()) : PNT{};
+            const PNT pi = spiral->getPI() ? tw::jobdata::PntOf(spiral->getPI()) : PNT{};
+            if (spiral->getStart() && spiral->getPI() && crds_xyDefined(&s) && crds_xyDefined(&pi) &&
+                !cogoCalc_samePnts(&s, &pi)) {
+              direction = azm(&s, &pi);
+              setDirection = 1;
+            } else if (prevEnd) {
+              setDirection = 1;
+            }
+          }
+          spiral->UpdateStart(startAt, direction, setDirection);
+        }
       }
       if (type == eLine) static_cast<LineLQ*>(element)->setStaStart(s);
       else if (type == eCurve) static_cast<CurveLQ*>(element)->setStaStart(s);

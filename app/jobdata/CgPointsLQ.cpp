@@ -109,11 +109,15 @@ int CgPointsLQ::OpenDatabase(CString path) {
   }
   m_db.DBClose();
   m_tableOpen = 0;
+  int refused = 0;  // the engine's reason for not opening a file that is there
   if (m_db.DBOpen(path) == 1) {
     m_tableOpen = 1;
-  } else if (m_db.DBCreate(path) == 1) {
-    m_db.DBClose();
-    m_tableOpen = m_db.DBOpen(path) == 1 ? 1 : 0;
+  } else {
+    if (m_db.GetCodebase()) refused = m_db.GetCodebase()->errorCode;
+    if (m_db.DBCreate(path) == 1) {
+      m_db.DBClose();
+      m_tableOpen = m_db.DBOpen(path) == 1 ? 1 : 0;
+    }
   }
   m_tableReadOnly = 0;
   if (m_tableOpen) {
@@ -125,6 +129,18 @@ int CgPointsLQ::OpenDatabase(CString path) {
       tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), text);
     }
     return 1;
+  }
+  // A file that is there but no points table (emptied, cut inside its header, another table)
+  // is the surveyor's data and stays as it is; the message names it, so that it can be
+  // repaired or set aside.
+  if (refused == e4data && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) {
+    CString name = path;
+    const int cut = std::max(name.ReverseFind(L'\\'), name.ReverseFind(L'/'));
+    if (cut >= 0) name = name.Mid(cut + 1);
+    CString text;
+    text.Format(CLoadStr(27588), name.GetString());
+    tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), text);
+    return 0;
   }
   tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27590)));
   return 0;
@@ -575,8 +591,8 @@ void CgPointsLQ::CacheUnload() {
   resetCache();
 }
 
-void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double maxY,
-                                std::vector<CgPointLQ*>& out) const {
+void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double maxY, std::vector<CgPointLQ*>& out,
+                                std::size_t limit) const {
   if (minX > maxX) std::swap(minX, maxX);
   if (minY > maxY) std::swap(minY, maxY);
   auto inside = [&](CgPointLQ* p) {
@@ -585,22 +601,25 @@ void CgPointsLQ::PointsInWindow(double minX, double minY, double maxX, double ma
   };
   // A group filled straight into its name map (a LandXML group) has no easting index: its
   // points are walked.
+  const std::size_t first = out.size();
+  const auto full = [&] { return out.size() - first > limit; };
   if (m_spatial.size() + m_recent.size() != static_cast<std::size_t>(m_points.GetCount())) {
     m_points.ForEach([&](CgPointLQ* p) {
       if (inside(p)) out.push_back(p);
-      return true;
+      return !full();
     });
     return;
   }
   // The easting index gives the points of the window's band without a walk over the whole
   // job; they are handed out in the order of the name map (the order they were entered in),
   // as a walk over the map gives them.
-  const std::size_t first = out.size();
   for (const std::vector<Spatial>* run : {&m_spatial, &m_recent}) {
     auto it = std::lower_bound(run->begin(), run->end(), minX, [](const Spatial& s, double e) { return s.e < e; });
     // The index's northing leaves out most of the band before a point itself is read.
-    for (; it != run->end() && it->e <= maxX; ++it)
+    for (; it != run->end() && it->e <= maxX; ++it) {
       if (it->n >= minY && it->n <= maxY && inside(it->p)) out.push_back(it->p);
+      if (full()) return;
+    }
   }
   std::sort(out.begin() + static_cast<std::ptrdiff_t>(first), out.end(),
             [](const CgPointLQ* a, const CgPointLQ* b) { return a->m_seq < b->m_seq; });

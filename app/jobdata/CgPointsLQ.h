@@ -104,8 +104,11 @@ class CgPointsLQ : public CgPoints {
     CgPointLQ* point;
     CString id, code, elevation;
   };
-  // The visible points inside the window box, in map order.
-  void PointsInWindow(double minX, double minY, double maxX, double maxY, std::vector<CgPointLQ*>& out) const;
+  // The visible points inside the window box, in map order. With a limit, a box holding more
+  // than that many gives limit + 1 of them, not all in map order (a caller that only needs to
+  // know whether more lie inside stops the walk there).
+  void PointsInWindow(double minX, double minY, double maxX, double maxY, std::vector<CgPointLQ*>& out,
+                      std::size_t limit = static_cast<std::size_t>(-1)) const;
   // A point's label texts: its name, its code (none for a placeholder), its elevation.
   static Label LabelOf(CgPointLQ* p, int labelId, int labelDesc, int labelElev);
   std::vector<Label> ComputeLabels(double minX, double minY, double maxX, double maxY, double windowArea, int labelId,

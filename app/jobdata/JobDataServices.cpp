@@ -7,6 +7,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
 #include "tools/model/LXDoc.h"
 
 using tw::jobdata::GetSeams;
@@ -69,6 +70,8 @@ void CJobDataServices::ClosePointsTable() {
 }
 
 void CJobDataServices::InitJobModel() { theLXDoc().Init(0); }
+
+bool CJobDataServices::OpenJobDocument(const CString& path) { return tw::jobdata::ImportLandXmlFile(path) == 1; }
 
 void CJobDataServices::AddProjectRecord(const CString& jobName) { theLXDoc().EnsureProject(jobName); }
 

@@ -30,6 +30,7 @@ class CJobDataServices : public CJobServices {
   ~CJobDataServices() override;
 
   void InitJobModel() override;
+  bool OpenJobDocument(const CString& path) override;
   void AddProjectRecord(const CString& jobName) override;
   CgPoint* ResolvePntRef(const CString& name) override;
   void ResetJobModel() override;

@@ -436,7 +436,9 @@ void ForEachLandXmlSurface(SurfacesCollectionLQ* groups, F&& f) {
       CString name;
       SurfaceLQ* surface = nullptr;
       group->surfaces().GetNextAssoc(sp, name, surface);
-      if (surface && surface->getSourceType() == SurfaceLQ::kFromLandXml && !f(surface)) return;
+      // A background map's surfaces are its own: the job neither writes nor loses them.
+      if (surface && surface->getSourceType() == SurfaceLQ::kFromLandXml && !surface->isBackground() && !f(surface))
+        return;
     }
   }
 }
@@ -466,6 +468,72 @@ void LXDocLQ::SetSurfacesSource(const CString& path) {
   });
 }
 
+namespace {
+// Clears the background mark of each group of the map that holds an element of the job's.
+template <class Group, class Member, class Map, class Members>
+void ClaimGroups(Map* map, Members members) {
+  if (!map) return;
+  for (POSITION pos = map->GetStartPosition(); pos;) {
+    CString key;
+    Group* group = nullptr;
+    map->GetNextAssoc(pos, key, group);
+    if (!group || !group->isBackground()) continue;
+    const auto& inner = members(*group);
+    for (POSITION ip = inner.GetStartPosition(); ip;) {
+      CString name;
+      Member* member = nullptr;
+      inner.GetNextAssoc(ip, name, member);
+      if (member && !member->isBackground()) {
+        group->setBackground(false);
+        break;
+      }
+    }
+  }
+}
+
+// Whether a map of groups holds one of the job's (not of a background map).
+template <class Group, class Map>
+bool HoldsJobGroup(const Map& map) {
+  for (POSITION pos = map.GetStartPosition(); pos;) {
+    CString key;
+    Group* group = nullptr;
+    map.GetNextAssoc(pos, key, group);
+    if (group && !group->isBackground()) return true;
+  }
+  return false;
+}
+}  // namespace
+
+void LXDocLQ::ClaimGroupsOfJobElements() {
+  ClaimGroups<Alignments, AlignmentLQ>(
+      alignments_, [](Alignments & g) -> auto& { return g.alignments(); });
+  ClaimGroups<ParcelsLQ, ParcelLQ>(
+      parcels_, [](ParcelsLQ & g) -> auto& { return g.parcels(); });
+  ClaimGroups<SurfacesLQ, SurfaceLQ>(
+      surfaces_, [](SurfacesLQ & g) -> auto& { return g.surfaces(); });
+  ClaimGroups<PlanFeaturesLQ, PlanFeatureLQ>(
+      planFeatures_, [](PlanFeaturesLQ & g) -> auto& { return g.features(); });
+}
+
+void LXDocLQ::TakeIntoJob(AlignmentLQ* alignment) {
+  if (!alignment) return;
+  for (Object* o = alignment; o && o != this; o = o->getParent()) o->setBackground(false);
+  if (!gradeModels_) return;
+  for (POSITION pos = gradeModels_->GetHeadPosition(); pos;) {
+    GradeModelLQ* model = gradeModels_->GetNext(pos);
+    if (!model || !model->isBackground()) continue;
+    for (POSITION sp = model->surfaces().GetStartPosition(); sp;) {
+      CString key;
+      GradeSurfaceLQ* surface = nullptr;
+      model->surfaces().GetNextAssoc(sp, key, surface);
+      if (surface && surface->hasValue_AlignmentRef() && surface->getAlignmentRef() == alignment->getName()) {
+        model->setBackground(false);
+        break;
+      }
+    }
+  }
+}
+
 CString LXDocLQ::LossyKinds() {
   CString kinds;
   auto add = [&kinds](int text) {
@@ -479,44 +547,8 @@ CString LXDocLQ::LossyKinds() {
     return true;
   });
   if (surfaces) add(27934);
-  if (!roadways().IsEmpty()) add(27935);
-  if (planFeatures_ && !planFeatures_->IsEmpty()) add(27936);
-  bool features = false;
-  if (parcels_) {
-    for (POSITION pos = parcels_->GetStartPosition(); pos && !features;) {
-      CString key;
-      ParcelsLQ* group = nullptr;
-      parcels_->GetNextAssoc(pos, key, group);
-      if (!group) continue;
-      for (POSITION pp = group->parcels().GetStartPosition(); pp;) {
-        CString name;
-        ParcelLQ* parcel = nullptr;
-        group->parcels().GetNextAssoc(pp, name, parcel);
-        if (parcel && !parcel->Feature().IsEmpty()) features = true;
-      }
-    }
-  }
-  if (alignments_ && !features) {
-    for (POSITION pos = alignments_->GetStartPosition(); pos && !features;) {
-      CString key;
-      Alignments* group = nullptr;
-      alignments_->GetNextAssoc(pos, key, group);
-      if (!group) continue;
-      for (POSITION ap = group->alignments().GetStartPosition(); ap && !features;) {
-        CString name;
-        AlignmentLQ* alignment = nullptr;
-        group->alignments().GetNextAssoc(ap, name, alignment);
-        if (!alignment) continue;
-        for (POSITION pp = alignment->profiles().GetStartPosition(); pp;) {
-          CString profileName;
-          Profile* profile = nullptr;
-          alignment->profiles().GetNextAssoc(pp, profileName, profile);
-          if (profile && !profile->Feature().IsEmpty()) features = true;
-        }
-      }
-    }
-  }
-  if (features) add(27937);
+  if (HoldsJobGroup<Object>(roadways())) add(27935);
+  if (planFeatures_ && HoldsJobGroup<PlanFeaturesLQ>(*planFeatures_)) add(27936);
   if (chains) add(27938);
   return kinds;
 }
@@ -552,8 +584,11 @@ int LXDocLQ::WriteFile(const CString& path, bool userChosen) {
       return kSaveRefused;
     }
   }
-  // The stream writes to the host's file system.
+  // The stream writes to the host's file system; the job's file holds the job's elements, not
+  // those of its background maps.
   FStream stream(CString::FromUtf8(tw::HostPath(target.str())).GetString());
+  ClaimGroupsOfJobElements();
+  stream.SetLeaveOutBackground(true);
   EnsureUnits();
   toXml(stream);
   if (!stream.Close()) {

@@ -28,6 +28,7 @@ class SurfaceLQ;
 class CgPointsLQ;
 class Application;
 class Alignment;
+class AlignmentLQ;
 
 // The map views (filled by nothing yet).
 class NDCViewCollection : public Object, public OwningNameMap<Object> {
@@ -131,6 +132,11 @@ class LXDocLQ : public LXDoc {
   // Every surface read from a LandXML file that has no file of its own yet takes this one.
   void SetSurfacesSource(const CString& path);
 
+  // A background map's alignment the surveyor changed becomes the job's, with the templates
+  // made for it: the job's LandXML file holds them from the next save on (and, read first
+  // when the job opens, they stand in for the background's).
+  void TakeIntoJob(AlignmentLQ* alignment);
+
   // Date and time as the writer sets them (the schema's forms, any locale).
   static void NowDateTime(CString& date, CString& time);
 
@@ -139,6 +145,9 @@ class LXDocLQ : public LXDoc {
 
  private:
   int WriteFile(const CString& path, bool userChosen);
+  // A group a background map brought that holds an element of the job's is written as the
+  // job's, with the job's elements only.
+  void ClaimGroupsOfJobElements();
 
   NDCViewCollection* mapViews_ = nullptr;
   StakingListLQ* stakingList_ = nullptr;

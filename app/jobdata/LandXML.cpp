@@ -3,8 +3,11 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cwchar>
 #include <cwctype>
 #include <memory>
 #include <string_view>
@@ -198,6 +201,22 @@ int ElementTypeOf(const char* name) {
   return it == kIndex.end() ? eUnknownElem : it->second;
 }
 
+// Text as XML character data or an attribute's value.
+void AppendEscaped(std::wstring& out, const std::wstring& text, bool attribute) {
+  for (wchar_t c : text) {
+    switch (c) {
+      case L'&': out += L"&amp;"; break;
+      case L'<': out += L"&lt;"; break;
+      case L'>': out += L"&gt;"; break;
+      case L'"': out += attribute ? L"&quot;" : L"\""; break;
+      case L'\t': out += attribute ? L"&#9;" : L"\t"; break;
+      case L'\n': out += attribute ? L"&#10;" : L"\n"; break;
+      case L'\r': out += L"&#13;"; break;
+      default: out += c;
+    }
+  }
+}
+
 struct Events {
   LandXML* reader = nullptr;
   std::vector<std::wstring> values;
@@ -206,6 +225,14 @@ struct Events {
   // CgPoint), its start and end tags alike.
   char lastName[40] = {};
   int lastType = eUnknownElem;
+  // An element kept as the file's XML text (LandXML::Verbatim): its kind, how deep inside it
+  // the parser is, and the text so far; the root's namespace prefixes, which the text declares
+  // again where it uses them.
+  int keptKind = 0, keptDepth = 0;
+  std::wstring kept;
+  std::vector<std::pair<std::wstring, std::wstring>> rootPrefixes;
+  std::vector<std::wstring> usedPrefixes;
+  bool rootSeen = false;
 
   int TypeOf(const char* name) {
     if (std::strcmp(name, lastName) == 0) return lastType;
@@ -217,8 +244,71 @@ struct Events {
     return type;
   }
 
+  void UsePrefixOf(const std::wstring& name) {
+    const std::size_t colon = name.find(L':');
+    if (colon == std::wstring::npos || colon == 0) return;
+    const std::wstring prefix = name.substr(0, colon);
+    if (prefix == L"xmlns" || prefix == L"xml") return;
+    if (std::find(usedPrefixes.begin(), usedPrefixes.end(), prefix) == usedPrefixes.end())
+      usedPrefixes.push_back(prefix);
+  }
+  void KeepStartTag(const XML_Char* name, const XML_Char** atts) {
+    const std::wstring wide = tw::Utf8ToWide(name);
+    UsePrefixOf(wide);
+    kept += L'<';
+    kept += wide;
+    for (std::size_t i = 0; atts[i] && atts[i + 1]; i += 2) {
+      const std::wstring attribute = tw::Utf8ToWide(atts[i]);
+      UsePrefixOf(attribute);
+      kept += L' ';
+      kept += attribute;
+      kept += L"=\"";
+      AppendEscaped(kept, tw::Utf8ToWide(atts[i + 1]), true);
+      kept += L'"';
+    }
+    kept += L'>';
+  }
+  // The kept element is whole: the root's prefixes it uses and does not declare go into its
+  // start tag, and the reader files it.
+  void FinishKept() {
+    std::wstring declarations;
+    const std::size_t tagEnd = kept.find(L'>');
+    const std::wstring startTag = kept.substr(0, tagEnd);
+    for (const std::wstring& prefix : usedPrefixes) {
+      if (kept.find(L"xmlns:" + prefix + L"=") != std::wstring::npos) continue;
+      for (const auto& [p, uri] : rootPrefixes) {
+        if (p != prefix) continue;
+        declarations += L" xmlns:" + p + L"=\"";
+        AppendEscaped(declarations, uri, true);
+        declarations += L'"';
+      }
+    }
+    if (!declarations.empty() && tagEnd != std::wstring::npos) kept.insert(tagEnd, declarations);
+    reader->OnVerbatim(keptKind, kept);
+    kept.clear();
+    usedPrefixes.clear();
+    keptKind = 0;
+  }
+
   static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
     auto* e = static_cast<Events*>(data);
+    if (!e->rootSeen) {
+      e->rootSeen = true;
+      for (std::size_t i = 0; atts[i] && atts[i + 1]; i += 2)
+        if (std::strncmp(atts[i], "xmlns:", 6) == 0)
+          e->rootPrefixes.emplace_back(tw::Utf8ToWide(atts[i] + 6), tw::Utf8ToWide(atts[i + 1]));
+    }
+    if (e->keptDepth > 0) {
+      ++e->keptDepth;
+      e->KeepStartTag(name, atts);
+      return;
+    }
+    if (const int kind = e->reader->Verbatim(name)) {
+      e->keptKind = kind;
+      e->keptDepth = 1;
+      e->KeepStartTag(name, atts);
+      return;
+    }
     std::size_t n = 0;
     while (atts[n]) ++n;
     if (e->values.size() < n) e->values.resize(n);
@@ -232,11 +322,20 @@ struct Events {
   }
   static void End(void* data, const XML_Char* name) {
     auto* e = static_cast<Events*>(data);
+    if (e->keptDepth > 0) {
+      e->kept += L"</" + tw::Utf8ToWide(name) + L">";
+      if (--e->keptDepth == 0) e->FinishKept();
+      return;
+    }
     e->reader->OnEndType(e->TypeOf(name));
   }
   static void Text(void* data, const XML_Char* text, int len) {
     auto* e = static_cast<Events*>(data);
     if (len <= 0) return;
+    if (e->keptDepth > 0) {
+      AppendEscaped(e->kept, tw::Utf8ToWide(std::string_view(text, static_cast<std::size_t>(len))), false);
+      return;
+    }
     e->reader->OnCharBytes(text, static_cast<std::size_t>(len));
   }
 };
@@ -328,6 +427,7 @@ int LandXML::GetAttribute(CString& result, const wchar_t* name, const wchar_t** 
 
 void LandXML::Reset() {
   for (Object*& o : current_) o = nullptr;
+  open_.clear();
   currentP_ = nullptr;
   currentF_ = nullptr;
   currentUnits_ = nullptr;
@@ -415,6 +515,7 @@ bool MayHoldUnits(Source& source, std::vector<char>& block, Utf8Check* check) {
 }  // namespace
 
 bool LandXML::CheckUnits(Source& source, const char* encoding, bool mayHoldUnits) {
+  fileAngular_ = jobAngular_ = fileDirection_ = jobDirection_ = kDegrees;
   // A file without a Units element has nothing to compare; a look at its bytes spares a
   // second parse of a large file.
   if (!mayHoldUnits) return true;
@@ -423,23 +524,10 @@ bool LandXML::CheckUnits(Source& source, const char* encoding, bool mayHoldUnits
     XML_Parser parser = nullptr;
     int inUnits = 0;
     bool done = false;
-    // Past the Units: looking for an element that holds angles (a file of points holds none).
-    bool lookForAngles = false, holdsAngles = false;
     std::unique_ptr<Object> system;
     static void Start(void* data, const XML_Char* name, const XML_Char** atts) {
       auto* s = static_cast<Scan*>(data);
-      const std::wstring wide = tw::Utf8ToWide(name);
-      if (s->lookForAngles) {
-        static const wchar_t* const kWithoutAngles[] = {
-            L"LandXML",          L"Units",    L"Metric",  L"Imperial", L"Project",  L"Application", L"Author",
-            L"CoordinateSystem", L"CgPoints", L"CgPoint", L"Feature",  L"Property", L"FieldNote"};
-        for (const wchar_t* plain : kWithoutAngles)
-          if (wide == plain) return;
-        s->holdsAngles = true;
-        XML_StopParser(s->parser, XML_FALSE);
-        return;
-      }
-      const int type = LandXMLElemTypeFromName(wide.c_str());
+      const int type = LandXMLElemTypeFromName(tw::Utf8ToWide(name).c_str());
       if (type == eUnits) ++s->inUnits;
       if (s->inUnits == 0 || s->system || (type != eImperial && type != eMetric)) return;
       std::vector<std::wstring> values;
@@ -459,10 +547,9 @@ bool LandXML::CheckUnits(Source& source, const char* encoding, bool mayHoldUnits
     }
     static void End(void* data, const XML_Char* name) {
       auto* s = static_cast<Scan*>(data);
-      if (s->lookForAngles) return;
       if (LandXMLElemTypeFromName(tw::Utf8ToWide(name).c_str()) == eUnits && --s->inUnits == 0) {
         s->done = true;
-        XML_StopParser(s->parser, XML_TRUE);  // suspended: the rest may be looked at for angles
+        XML_StopParser(s->parser, XML_FALSE);
       }
     }
   } scan;
@@ -472,61 +559,138 @@ bool LandXML::CheckUnits(Source& source, const char* encoding, bool mayHoldUnits
   XML_SetUserData(parser.get(), &scan);
   XML_SetElementHandler(parser.get(), Scan::Start, Scan::End);
   std::vector<char> block(kBlockSize);
-  bool fedLast = false;
   for (;;) {
     const std::size_t n = source.Read(block.data(), block.size());
-    fedLast = n < block.size();
+    const bool last = n < block.size();
     // A syntax error is the main parse's to report.
-    if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), fedLast) != XML_STATUS_OK || fedLast || scan.done)
-      break;
+    if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last) != XML_STATUS_OK || last || scan.done) break;
   }
-  if (!scan.system) {
-    source.Rewind();
-    return true;
-  }
+  source.Rewind();
+  if (!scan.system) return true;
 
   const UnitWords file = WordsOf(scan.system.get());
   const Units* job = factory_.JobUnits();
   UnitWords mine = WordsOf(job ? job->getSelectedUnits() : nullptr);
   if (mine.linear.empty()) mine.linear = L"meter";
-  if (mine.angular.empty()) mine.angular = L"decimal degrees";
-  if (mine.direction.empty()) mine.direction = L"decimal degrees";
-  const auto refuse = [&](const std::wstring& theirs, const std::wstring& ours) {
-    CString text;
-    text.Format(CLoadStr(kUnitsDiffer), theirs.c_str(), ours.c_str());
-    Fail(kTitle, text);
-    source.Rewind();
-    return false;
-  };
   // The linear unit the coordinates are stored in refuses a file in another. (Areas and volumes
   // are not stored from a file: the job computes its own, so their units are not compared.)
-  if (!file.linear.empty() && !SameWord(file.linear, mine.linear)) return refuse(file.linear, mine.linear);
-  // Angles are read as the job's: other angular units matter only to a file that holds angles
-  // (points alone hold none), which the rest of the file tells.
-  const std::pair<const std::wstring*, const std::wstring*> angles[] = {{&file.angular, &mine.angular},
-                                                                        {&file.direction, &mine.direction}};
-  const std::pair<const std::wstring*, const std::wstring*>* differing = nullptr;
-  for (const auto& pair : angles)
-    if (!pair.first->empty() && !SameWord(*pair.first, *pair.second)) {
-      differing = &pair;
-      break;
-    }
-  if (differing && scan.done) {
-    // The rest of the file, from where the Units ended (a syntax error is the main parse's).
-    scan.lookForAngles = true;
-    if (XML_ResumeParser(parser.get()) == XML_STATUS_OK && !fedLast) {
-      while (!scan.holdsAngles) {
-        const std::size_t n = source.Read(block.data(), block.size());
-        const bool last = n < block.size();
-        if (XML_Parse(parser.get(), block.data(), static_cast<int>(n), last) != XML_STATUS_OK || last) break;
-      }
-    }
-  } else if (differing) {
-    scan.holdsAngles = true;  // the Units were not read to their end
+  if (!file.linear.empty() && !SameWord(file.linear, mine.linear)) {
+    CString text;
+    text.Format(CLoadStr(kUnitsDiffer), file.linear.c_str(), mine.linear.c_str());
+    Fail(kTitle, text);
+    return false;
   }
-  if (differing && scan.holdsAngles) return refuse(*differing->first, *differing->second);
-  source.Rewind();
+  // Angles and directions come in as the job's: each unit the schema names converts exactly.
+  auto unit = [](const std::wstring& word) {
+    const int e = word.empty() ? -1 : EnumAngularType::parseString(word.c_str());
+    return e > 0 ? e : kDegrees;
+  };
+  fileAngular_ = unit(file.angular);
+  fileDirection_ = unit(file.direction);
+  jobAngular_ = unit(mine.angular);
+  jobDirection_ = unit(mine.direction);
   return true;
+}
+
+namespace {
+
+// The EnumAngularType values of the units (the schema's words).
+constexpr int kRadians = 1, kGrads = 2, kDecimalDegrees = 3, kDegreesMinutesSeconds = 4;
+
+// An angle's text in a unit as decimal degrees; false when it is no number.
+bool AngleToDegrees(const wchar_t* text, int unit, double& degrees) {
+  if (!text) return false;
+  wchar_t* end = nullptr;
+  const double v = std::wcstod(text, &end);
+  if (end == text || !std::isfinite(v)) return false;
+  switch (unit) {
+    case kRadians: degrees = v * 180.0 / 3.14159265358979323846; return true;
+    case kGrads: degrees = v * 0.9; return true;
+    case kDegreesMinutesSeconds: {
+      // "45.3025": 45 degrees, 30 minutes, 25 seconds; digits after the seconds are their
+      // fraction. Read from the text, digit by digit, so that no binary rounding moves a
+      // minute or a second.
+      const std::wstring t(text, static_cast<std::size_t>(end - text));
+      const bool negative = t.find(L'-') != std::wstring::npos;
+      const std::size_t point = t.find(L'.');
+      const double whole = std::fabs(std::wcstod(t.substr(0, point).c_str(), nullptr));
+      std::wstring digits = point == std::wstring::npos ? L"" : t.substr(point + 1);
+      while (digits.size() < 4) digits += L'0';
+      const double minutes = std::wcstod(digits.substr(0, 2).c_str(), nullptr);
+      const double seconds = std::wcstod((digits.substr(2, 2) + L"." + digits.substr(4)).c_str(), nullptr);
+      degrees = (whole + minutes / 60.0 + seconds / 3600.0) * (negative ? -1.0 : 1.0);
+      return true;
+    }
+    default: degrees = v; return true;
+  }
+}
+
+// Decimal degrees as the text of an angle in a unit (to the last digit a double holds).
+std::wstring DegreesToAngle(double degrees, int unit) {
+  wchar_t text[64];
+  switch (unit) {
+    case kRadians: std::swprintf(text, 64, L"%.17g", degrees * 3.14159265358979323846 / 180.0); break;
+    case kGrads: std::swprintf(text, 64, L"%.17g", degrees / 0.9); break;
+    case kDegreesMinutesSeconds: {
+      const double a = std::fabs(degrees);
+      double whole = std::floor(a);
+      double minutes = std::floor((a - whole) * 60.0);
+      double seconds = ((a - whole) * 60.0 - minutes) * 60.0;
+      if (seconds >= 60.0 - 1e-9) seconds = 0.0, minutes += 1.0;
+      if (minutes >= 60.0) minutes = 0.0, whole += 1.0;
+      std::swprintf(text, 64, L"%s%.0f.%02.0f%012.9f", degrees < 0 ? L"-" : L"", whole, minutes, seconds);
+      // The seconds' point goes: "45.3025" is 45 degrees 30 minutes 25 seconds.
+      std::wstring out = text;
+      const std::size_t point = out.find(L'.', out.find(L'.') + 1);
+      if (point != std::wstring::npos) out.erase(point, 1);
+      return out;
+    }
+    default: std::swprintf(text, 64, L"%.17g", degrees); break;
+  }
+  return text;
+}
+
+}  // namespace
+
+const wchar_t** LandXML::JobAngles(LandXMLElemType type, const wchar_t** attributes) {
+  // The angles and directions of the elements the program reads, by the schema's types.
+  static const wchar_t* const kLine[] = {L"dir", nullptr};
+  static const wchar_t* const kCurve[] = {L"dirStart", L"dirEnd", nullptr};
+  static const wchar_t* const kCurveAngles[] = {L"delta", nullptr};
+  static const wchar_t* const kSpiralAngles[] = {L"theta", nullptr};
+  static const wchar_t* const kSectionAngles[] = {L"angleSkew", nullptr};
+  static const wchar_t* const kNone[] = {nullptr};
+  const wchar_t* const* directions = kNone;
+  const wchar_t* const* angles = kNone;
+  switch (type) {
+    case eLine: directions = kLine; break;
+    case eCurve: directions = kCurve, angles = kCurveAngles; break;
+    case eSpiral: directions = kCurve, angles = kSpiralAngles; break;
+    case eCrossSect: angles = kSectionAngles; break;
+    default: return attributes;
+  }
+  const bool sameAngles = fileAngular_ == jobAngular_, sameDirections = fileDirection_ == jobDirection_;
+  if ((sameAngles && sameDirections) || !attributes) return attributes;
+  auto listed = [](const wchar_t* const* names, const wchar_t* name) {
+    for (; *names; ++names)
+      if (SameWord(*names, name)) return true;
+    return false;
+  };
+  converted_.clear();
+  for (const wchar_t** a = attributes; a[0] && a[1]; a += 2) {
+    converted_.emplace_back(a[0]);
+    std::wstring value = a[1];
+    const bool direction = !sameDirections && listed(directions, a[0]);
+    const bool angle = !sameAngles && listed(angles, a[0]);
+    double degrees = 0.0;
+    if ((direction || angle) && AngleToDegrees(a[1], direction ? fileDirection_ : fileAngular_, degrees))
+      value = DegreesToAngle(degrees, direction ? jobDirection_ : jobAngular_);
+    converted_.push_back(std::move(value));
+  }
+  convertedPointers_.clear();
+  for (const std::wstring& v : converted_) convertedPointers_.push_back(v.c_str());
+  convertedPointers_.push_back(nullptr);
+  return convertedPointers_.data();
 }
 
 int LandXML::Run(Source& source, bool progress) {
@@ -643,7 +807,8 @@ void LandXML::OnStartType(int type, const wchar_t** attributes) {
   text_.clear();
   bytes_.clear();
   type_ = static_cast<LandXMLElemType>(type);
-  StartAction(type_, attributes);
+  StartAction(type_, JobAngles(type_, attributes));
+  open_.push_back(type_);
   ++depth_;
 }
 
@@ -651,7 +816,34 @@ void LandXML::OnEndType(int type) {
   type_ = static_cast<LandXMLElemType>(type);
   if (type_ != eP && type_ != eF) FlushBytes();
   EndAction(type_);
+  if (!open_.empty()) open_.pop_back();
   --depth_;
+}
+
+int LandXML::Verbatim(const char* name) const {
+  auto is = [name](const char* word) {
+    std::size_t i = 0;
+    for (; word[i] && name[i]; ++i)
+      if (std::tolower(static_cast<unsigned char>(word[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        return false;
+    return word[i] == 0 && name[i] == 0;
+  };
+  if (is("Feature")) return 1;
+  if (!open_.empty() && open_.back() == eSourceData) {
+    for (const char* part : {"Breaklines", "Boundaries", "Contours", "DataPoints", "PointFiles"})
+      if (is(part)) return 2;
+  }
+  return 0;
+}
+
+void LandXML::OnVerbatim(int kind, const std::wstring& xml) {
+  // The element it stands in: the innermost open one, when that is being read now (a second
+  // read of the file keeps nothing twice).
+  if (open_.empty()) return;
+  Object* owner = current_[open_.back()];
+  if (!Loading(owner)) return;
+  if (kind == 2 || open_.back() == eSourceData) factory_.KeepSourceData(owner, xml);
+  else factory_.KeepFeature(owner, xml);
 }
 
 CString LandXML::NameOr(const wchar_t** attributes, int text) const {
@@ -1046,6 +1238,7 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
       if (!doc.roadways().Lookup(key, found)) {
         auto* r = new Roadways(&doc.roadways());
         r->setType(eRoadways);
+        r->setBackground(f.Background());
         r->OnStartElement(a);
         doc.roadways().SetAt(key, r);
         found = r;
@@ -1080,22 +1273,28 @@ void LandXML::StartAction(LandXMLElemType type, const wchar_t** a) {
     case eImperial:
     case eMetric: {
       if (!currentUnits_) break;
+      // The file's angles come in as the job's units (JobAngles), which the units say.
       if (type == eImperial) {
         auto* s = new Imperial;
         s->setType(eImperial);
         s->OnStartElement(a);
+        if (s->hasValue_AngularUnit()) s->setAngularUnit(jobAngular_);
+        if (s->hasValue_DirectionUnit()) s->setDirectionUnit(jobDirection_);
         currentUnits_->setSelectedUnits(s);
       } else {
         auto* s = new Metric;
         s->setType(eMetric);
         s->OnStartElement(a);
+        if (s->hasValue_AngularUnit()) s->setAngularUnit(jobAngular_);
+        if (s->hasValue_DirectionUnit()) s->setDirectionUnit(jobDirection_);
         currentUnits_->setSelectedUnits(s);
       }
       break;
     }
     case eApplication: {
+      // A background map's maker is not the job's.
       LXDoc& doc = f.Document();
-      if (!doc.hasCollections() || doc.application().IsEmpty()) break;
+      if (f.Background() || !doc.hasCollections() || doc.application().IsEmpty()) break;
       Application* app = doc.application().GetHead();
       app->resetValue_Name();
       app->resetValue_Version();

@@ -10,8 +10,11 @@
 // UTF-8 is read as Windows-1252 (the controller program writes such files in its code page).
 // No external entity or DTD is ever loaded, and the parser's entity-expansion limits stay on.
 //
-// A file whose linear, angular or direction unit differs from the job's is refused before
-// anything is built, with a message naming both units; the job stays as it was.
+// A file whose linear unit differs from the job's is refused before anything is built, with a
+// message naming both units; the job stays as it was. Angles and directions in another of the
+// schema's units (radians, grads, decimal degrees, degrees-minutes-seconds) are converted into
+// the job's as they are read: a line's direction, a curve's directions and delta, a spiral's
+// directions and angle, a cross section's skew.
 //
 // Element texts are kept whole, however long. A syntax error stops the import with a message
 // naming the parser's reason and the line; what was built before it stays in the document.
@@ -72,6 +75,13 @@ class LandXML {
   void OnStartType(int type, const wchar_t** attributes);
   void OnEndType(int type);
 
+  // Elements kept as the file's XML text instead of being built: 1 for a Feature element (another
+  // program's extension data, kept with the element it stands in), 2 for the break lines,
+  // boundaries, contours, data points and point files of a surface's source data; 0 for any
+  // other element. OnVerbatim hands over such an element's text when it ended.
+  int Verbatim(const char* name) const;
+  void OnVerbatim(int kind, const std::wstring& xml);
+
   // Counts of the last load, for reports: the CgPoint elements of the last CgPoints element.
   int CgPointCount() const { return cgPointCount_; }
 
@@ -81,6 +91,9 @@ class LandXML {
   class MemorySource;
   int Run(Source& source, bool progress);
   bool CheckUnits(Source& source, const char* encoding, bool mayHoldUnits);
+  // The attributes of a start tag with its angles and directions in the job's units (the same
+  // array when nothing changes; else one the reader keeps until the next start tag).
+  const wchar_t** JobAngles(LandXMLElemType type, const wchar_t** attributes);
   void Fail(int titleText, const CString& message);
   void Reset();
   // Moves the text held as bytes to the wide text.
@@ -104,6 +117,13 @@ class LandXML {
   // The text of a P or F record as the parser's bytes, while no wide text was handed in.
   std::string bytes_;
   std::vector<Object*> pendingGroups_;
+  // The types of the elements open around the parser's place, outermost first.
+  std::vector<LandXMLElemType> open_;
+  // The file's and the job's angular and direction units (EnumAngularType values).
+  static constexpr int kDegrees = 3;
+  int fileAngular_ = kDegrees, jobAngular_ = kDegrees, fileDirection_ = kDegrees, jobDirection_ = kDegrees;
+  std::vector<std::wstring> converted_;
+  std::vector<const wchar_t*> convertedPointers_;
   bool showMessages_ = true;
   CString lastError_;
   int errorLine_ = 0;

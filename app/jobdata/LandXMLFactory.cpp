@@ -1,7 +1,6 @@
 #include "app/jobdata/LandXMLFactory.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cwchar>
 #include <string>
 
@@ -13,16 +12,14 @@
 #include "tools/model/CoordGeom.h"
 #include "tools/model/Curve.h"
 #include "tools/model/Definition.h"
-#include "tools/model/FStream.h"
 #include "tools/model/LXDoc.h"
-#include "tools/model/ModelText.h"
+#include "tools/model/LXFeature.h"
 #include "tools/model/Parcels.h"
 #include "tools/model/Profiles.h"
 #include "tools/model/Project.h"
 #include "tools/model/Spiral.h"
 #include "tools/model/Surface.h"
 #include "tools/model/Units.h"
-#include "tools/model/ValueObject.h"
 
 namespace tw::jobdata {
 
@@ -35,15 +32,11 @@ class FactoryDocument : public LXDoc {
   ~FactoryDocument() override { DeleteInternals(); }
 };
 
-void PutNumber(FStream& s, double v) {
-  // Any finite double fits (the largest has 309 digits before the point); a value that is
-  // no number is written as 0.
-  wchar_t text[400];
-  if (!std::isfinite(v) || std::swprintf(text, 400, L"%.8lf ", v) < 0) std::swprintf(text, 400, L"%.8lf ", 0.0);
-  s.write(text);
-}
-
 }  // namespace
+
+bool LandXMLFactory::KeepFeature(Object* owner, const std::wstring& xml) {
+  return tw::model::KeepFeatureXml(owner, xml);
+}
 
 const Units* LandXMLFactory::JobUnits() {
   LXDoc& doc = Document();
@@ -329,79 +322,6 @@ std::vector<Object*> LandXMLModelFactory::Members(const Object* owner) const {
 CString LandXMLModelFactory::KeyOf(const Object* item) const {
   auto it = keys_.find(item);
   return it == keys_.end() ? CString() : it->second;
-}
-
-void LandXMLModelFactory::WriteMembers(FStream& s, const Object* owner) {
-  for (Object* m : Members(owner)) {
-    switch (m->getType()) {
-      case eCgPoint:
-        s.write(L"<CgPoint");
-        m->toXml(s);
-        s.write(L"</CgPoint>\n");
-        break;
-      case eAlignment: {
-        auto* a = static_cast<Alignment*>(m);
-        s.write(L"<Alignment");
-        WriteAttr(s, L"name", a->getName());
-        s.write(L" length=\"");
-        PutNumber(s, a->getLength());
-        s.write(L"\" staStart=\"");
-        PutNumber(s, a->getStaStart());
-        s.write(L"\"");
-        if (a->hasValue_Desc()) WriteAttr(s, L"desc", a->getDesc());
-        s.write(L">\n");
-        WriteMembers(s, m);
-        s.write(L"</Alignment>\n");
-        break;
-      }
-      case eSurface: {
-        auto* surface = static_cast<Surface*>(m);
-        s.write(L"<Surface");
-        WriteAttr(s, L"name", surface->getName());
-        if (surface->hasValue_Desc()) WriteAttr(s, L"desc", surface->getDesc());
-        s.write(L">\n");
-        // A definition without points (an empty surface) is left out: the schema wants a
-        // definition to have them.
-        Definition* d = surface->getDefinition();
-        if (d && d->getPnts() && d->getPnts()->P().GetCount() > 0) d->toXml(s);
-        s.write(L"</Surface>\n");
-        break;
-      }
-      case eCoordGeom: m->toXml(s); break;
-      default: break;
-    }
-  }
-}
-
-void LandXMLModelFactory::WriteDocument(FStream& s) {
-  s.write(L"<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\"");
-  WriteAttr(s, L"date", document_->hasValue_Date() ? document_->getDate() : CString(L"2000-01-01"));
-  WriteAttr(s, L"time", document_->hasValue_Time() ? document_->getTime() : CString(L"00:00:00"));
-  WriteAttr(s, L"version", L"1.0");
-  s.write(L">\n");
-  if (document_->hasCollections()) document_->units().toXml(s);
-  for (Object* g : Groups(eCgPoints)) {
-    s.write(L"<CgPoints");
-    auto* points = static_cast<CgPoints*>(g);
-    if (points->hasValue_Name()) WriteAttr(s, L"name", points->getName());
-    if (points->hasValue_Desc()) WriteAttr(s, L"desc", points->getDesc());
-    s.write(L">\n");
-    WriteMembers(s, g);
-    s.write(L"</CgPoints>\n");
-  }
-  for (Object* g : Groups(eAlignments)) {
-    s.write(L"<Alignments");
-    if (!KeyOf(g).IsEmpty()) WriteAttr(s, L"name", KeyOf(g));
-    s.write(L">\n");
-    WriteMembers(s, g);
-    s.write(L"</Alignments>\n");
-  }
-  for (Object* g : Groups(eSurfaces)) {
-    s.write(L"<Surfaces>\n");
-    WriteMembers(s, g);
-    s.write(L"</Surfaces>\n");
-  }
-  s.write(L"</LandXML>\n");
 }
 
 }  // namespace tw::jobdata

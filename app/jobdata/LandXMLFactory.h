@@ -19,7 +19,6 @@
 
 class LXDoc;
 class CgPoint;
-class FStream;
 class Units;
 class Definition;
 class Surface;
@@ -63,6 +62,21 @@ class LandXMLFactory {
   virtual CgPoint* NewPoint(Object* group) = 0;
   virtual void FilePoint(Object* group, CgPoint* point, const CString& name) = 0;
 
+  // Whether the file is a background map beside the job's own file: what it brings is marked
+  // as the background's (Object::isBackground), and its Application element is not taken as
+  // the job's.
+  virtual bool Background() const { return false; }
+
+  // Elements the reader keeps as the file's XML text (LandXML::Verbatim): a Feature element
+  // with the element it stands in (true when that element keeps Features), the break lines and
+  // other parts of a surface's source data with the source data (true when it keeps them).
+  virtual bool KeepFeature(Object* owner, const std::wstring& xml);
+  virtual bool KeepSourceData(Object* sourceData, const std::wstring& xml) {
+    (void)sourceData;
+    (void)xml;
+    return false;
+  }
+
   // The start tag of an element the builder made: the element reads its attributes.
   virtual void Start(Object* element, LandXMLElemType type, const wchar_t** attributes) = 0;
   // The end tag of an element the builder made current: the element reads its text and
@@ -93,14 +107,11 @@ class LandXMLModelFactory : public LandXMLFactory {
   void Finish(Object* element, LandXMLElemType type, const wchar_t* text) override;
 
   // What was built, for callers that walk it: the groups of a kind and the members of an
-  // element, in the order they came; the key each was filed under.
+  // element, in the order they came; the key each was filed under. (The program's document
+  // writes what its factory builds: LXDocLQ::toXml.)
   std::vector<Object*> Groups(LandXMLElemType type) const;
   std::vector<Object*> Members(const Object* owner) const;
   CString KeyOf(const Object* item) const;
-
-  // Writes the document as LandXML (root, units, application, point groups, alignments with
-  // their geometry, surfaces with their definitions) through the model classes' writers.
-  void WriteDocument(FStream& stream);
 
  private:
   struct Node {
@@ -110,7 +121,6 @@ class LandXMLModelFactory : public LandXMLFactory {
   Node& NodeOf(const Object* owner);
   void Remove(Node& node, Object* item);
   void DeleteTree(Object* item);
-  void WriteMembers(FStream& stream, const Object* owner);
 
   std::unique_ptr<LXDoc> ownDocument_;
   LXDoc* document_ = nullptr;

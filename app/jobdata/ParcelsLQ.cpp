@@ -85,6 +85,7 @@ void ParcelLQ::toXml(FStream& stream) {
   if (getCenter()) static_cast<PointType*>(getCenter())->toXml(stream);
   if (coordGeom_) coordGeom_->toXml(stream);
   if (child2_) child2_->toXml(stream);
+  Feature().toXml(stream);
   stream.write(L"</Parcel>");
 }
 

@@ -419,6 +419,7 @@ void Profile::toXml(FStream& stream) {
   stream.write(L">");
   profSurfs_->toXml(stream);
   profAligns_->toXml(stream);
+  feature_->toXml(stream);
   stream.write(L"</Profile>");
 }
 

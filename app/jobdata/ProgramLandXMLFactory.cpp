@@ -15,6 +15,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "tools/model/Definition.h"
+#include "tools/model/LXFeature.h"
 #include "tools/model/Profiles.h"
 
 namespace tw::jobdata {
@@ -30,10 +31,11 @@ T* Named(T* item, LandXMLElemType type, const CString& key) {
 
 }  // namespace
 
-ProgramLandXMLFactory::ProgramLandXMLFactory(LXDocLQ* document, bool rereading)
+ProgramLandXMLFactory::ProgramLandXMLFactory(LXDocLQ* document, bool rereading, bool background)
     : LandXMLModelFactory(document ? document : &theLXDoc()),
       doc_(document ? *document : theLXDoc()),
-      rereading_(rereading) {}
+      rereading_(rereading),
+      background_(background) {}
 
 Object* ProgramLandXMLFactory::FindGroup(LandXMLElemType type, const CString& key) {
   switch (type) {
@@ -50,6 +52,12 @@ Object* ProgramLandXMLFactory::FindGroup(LandXMLElemType type, const CString& ke
 }
 
 Object* ProgramLandXMLFactory::MakeGroup(LandXMLElemType type, const CString& key) {
+  Object* group = MakeGroupOf(type, key);
+  if (group) group->setBackground(background_);
+  return group;
+}
+
+Object* ProgramLandXMLFactory::MakeGroupOf(LandXMLElemType type, const CString& key) {
   switch (type) {
     case eAlignments: {
       auto* g = Named(NewAlignments(&doc_.alignments()), type, key);
@@ -142,6 +150,14 @@ Object* ProgramLandXMLFactory::FindMember(Object* owner, LandXMLElemType type, c
 }
 
 Object* ProgramLandXMLFactory::MakeMember(Object* owner, LandXMLElemType type, const CString& key) {
+  Object* member = MakeMemberOf(owner, type, key);
+  // The members a group files under their names are the background's like the group.
+  if (member && (type == eAlignment || type == eSurface || type == eParcel || type == ePlanFeature))
+    member->setBackground(background_);
+  return member;
+}
+
+Object* ProgramLandXMLFactory::MakeMemberOf(Object* owner, LandXMLElemType type, const CString& key) {
   switch (type) {
     case eAlignment:
       if (auto* g = dynamic_cast<Alignments*>(owner)) {
@@ -286,6 +302,7 @@ Object* ProgramLandXMLFactory::Append(Object* owner, LandXMLElemType type) {
     if (owner || rereading_) return nullptr;
     auto* model = NewGradeModel(&doc_.gradeModels());
     model->setType(type);
+    model->setBackground(background_);
     doc_.gradeModels().AddTail(model);
     return model;
   }
@@ -333,6 +350,26 @@ void ProgramLandXMLFactory::FilePoint(Object* group, CgPoint* point, const CStri
   }
   map.Add(name, p);
   filed_[point] = name;
+}
+
+bool ProgramLandXMLFactory::KeepFeature(Object* owner, const std::wstring& xml) {
+  // The program's own element classes with Features of their own; the rest are the model's.
+  auto keep = [&](FeatureCollection& list) {
+    auto* feature = new LXFeature(owner);
+    feature->AppendXml(xml);
+    list.AddTail(feature);
+    return true;
+  };
+  if (auto* g = dynamic_cast<Alignments*>(owner)) return keep(g->Feature());
+  if (auto* p = dynamic_cast<Profile*>(owner)) return keep(p->Feature());
+  return LandXMLModelFactory::KeepFeature(owner, xml);
+}
+
+bool ProgramLandXMLFactory::KeepSourceData(Object* sourceData, const std::wstring& xml) {
+  auto* d = dynamic_cast<SourceDataLQ*>(sourceData);
+  if (!d) return false;
+  d->KeepXml(xml);
+  return true;
 }
 
 void ProgramLandXMLFactory::Start(Object* element, LandXMLElemType type, const wchar_t** attributes) {
@@ -419,15 +456,15 @@ void ProgramLandXMLFactory::Finish(Object* element, LandXMLElemType type, const 
   }
 }
 
-int ImportLandXmlFile(const CString& path, bool showMessages) {
+int ImportLandXmlFile(const CString& path, bool showMessages, bool background) {
   LXDocLQ& doc = theLXDoc();
-  ProgramLandXMLFactory factory(&doc);
+  ProgramLandXMLFactory factory(&doc, false, background);
   LandXML reader(factory);
   reader.SetShowMessages(showMessages);
   const int ok = reader.Load(path);
   // The surfaces this file brought are read again from it, whatever files come later.
   doc.SetSurfacesSource(path);
-  if (ok) doc.SetSourceFile(path);
+  if (ok && !background) doc.SetSourceFile(path);
   return ok;
 }
 

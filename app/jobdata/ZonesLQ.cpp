@@ -232,11 +232,13 @@ void SourceDataLQ::toXml(FStream& stream) {
   stream.write(L"<SourceData>");
   // The source chains are written with the element, so a surface written back keeps them.
   chains_->WriteMembers(stream);
+  for (const std::wstring& xml : kept_) stream.write(xml.c_str());
   stream.write(L"</SourceData>");
 }
 
 void SourceDataLQ::CacheUnload() {
   chains_->DeleteMembers();
+  kept_.clear();
   if (getNDCkey() != 0) {
     auto& seam = *GetModelSeams().draw;
     seam.OpenSegmentByKey(getNDCkey());

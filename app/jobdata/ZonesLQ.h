@@ -2,6 +2,7 @@
 // Road templates (one side of a template as zones, drawn as sections and as ribbons along
 // the alignment), a surface's source data and the job's stake list.
 
+#include <string>
 #include <vector>
 
 #include "platform/framework/values/CString.h"
@@ -45,9 +46,15 @@ class SourceDataLQ : public SourceData {
   void OnStartElement(const wchar_t** attributes);
   void OnEndElement();
   static int ConstructionCount();
+  // What the file's source data held besides chains (break lines, boundaries, contours, data
+  // points, point files, Features), as its XML text in the file's order; written back after
+  // the chains.
+  void KeepXml(const std::wstring& xml) { kept_.push_back(xml); }
+  const std::vector<std::wstring>& KeptXml() const { return kept_; }
 
  private:
   ChainCollectionLQ* chains_;
+  std::vector<std::wstring> kept_;
 };
 
 // The job's stake list: the job points with a stake order above 0. Grids are the stake-list

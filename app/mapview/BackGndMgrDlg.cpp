@@ -312,10 +312,20 @@ bool CBackGndMgrDlg::AddFile(const std::wstring& path) {
   }
   const std::wstring ext = Extension(path);
   bool ok = false;
-  if (ext == L"dxf") ok = AddDxfLayer(path, L"");
-  else if (ext == L"xml") ok = AddXmlLayer(path, L"");
-  else if (ext == L"jpg" || ext == L"jpeg" || ext == L"tif" || ext == L"tiff") ok = AddRasterLayer(path, L"");
-  else Message(15265);
+  if (ext == L"dxf") {
+    ok = AddDxfLayer(path, L"");
+    // The surveyor learns what of the drawing the map leaves out.
+    if (ok) {
+      const std::wstring skipped = tw::mapview::JobDxf().SkippedReport();
+      if (!skipped.empty()) Message(0, CString(skipped.c_str()));
+    }
+  } else if (ext == L"xml") {
+    ok = AddXmlLayer(path, L"");
+  } else if (ext == L"jpg" || ext == L"jpeg" || ext == L"tif" || ext == L"tiff") {
+    ok = AddRasterLayer(path, L"");
+  } else {
+    Message(15265);
+  }
   RefreshTree();
   return ok;
 }

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "app/mapview/DxfWriter.h"
 #include "app/mapview/NDCDxf.h"
 #include "platform/system/Files.h"
 #include "tools/calc/Crds.h"
@@ -28,63 +29,12 @@ constexpr double kNull = -99999999.0;
 
 bool Defined(double v) { return v > kNull + 0.1 && v < 99999999.0; }
 
-// Windows-1252 bytes of a text; line breaks become blanks (a value is one line), characters
-// the code page lacks become "?".
-std::string Cp1252(const std::wstring& s) {
-  static const wchar_t kHigh[32] = {0x20AC, 0,      0x201A, 0x0192, 0x2018, 0x2026, 0x2020, 0x2021,
-                                    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-  std::string out;
-  out.reserve(s.size());
-  for (wchar_t c : s) {
-    if (c == L'\r' || c == L'\n') {
-      out += ' ';
-    } else if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) {
-      out += static_cast<char>(c);
-    } else {
-      const wchar_t* hit = std::find(kHigh, kHigh + 32, c);
-      out += hit != kHigh + 32 && c != 0 ? static_cast<char>(0x80 + (hit - kHigh)) : '?';
-    }
-  }
-  return out;
-}
+std::string Cp1252(const std::wstring& s) { return tw::mapview::DxfWriter::Cp1252(s); }
 
 void Num(std::string& out, double v, int decimals) {
   char buf[64];
   auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, decimals);
   out.append(buf, r.ptr);
-}
-void Int(std::string& out, long v) {
-  char buf[24];
-  auto r = std::to_chars(buf, buf + sizeof buf, v);
-  out.append(buf, r.ptr);
-}
-void Group(std::string& out, const char* code, std::string_view value) {
-  out += ' ';
-  out += code;
-  out += '\n';
-  out += value;
-  out += '\n';
-}
-void GroupNum(std::string& out, const char* code, double v, int decimals = 6) {
-  out += ' ';
-  out += code;
-  out += '\n';
-  Num(out, v, decimals);
-  out += '\n';
-}
-void GroupInt(std::string& out, const char* code, long v) {
-  out += ' ';
-  out += code;
-  out += '\n';
-  Int(out, v);
-  out += '\n';
-}
-
-std::wstring Lower(std::wstring s) {
-  for (wchar_t& c : s) c = static_cast<wchar_t>(std::towlower(c));
-  return s;
 }
 
 // The text height as written: the text as typed when it reads as a positive number (C locale
@@ -142,67 +92,39 @@ std::string NDCDxf::ExportText(int lines, int points, int nameLabel, std::wstrin
   const std::string height = HeightText(textHeight, &h);
   const bool withPoints = points == 1;
 
-  std::string out;
-  out += " 0\nSECTION\n 2\nHEADER\n 9\n$PDMODE\n 70\n    3\n 9\n$PDSIZE\n 40\n";
-  out += height;
-  out += "\n 0\nENDSEC\n";
+  tw::mapview::DxfWriter out(height);
+  using Xyz = tw::mapview::DxfWriter::Xyz;
 
   // Layer table: each name once, compared without regard to case.
-  out += " 0\nSECTION\n 2\nTABLES\n 0\nTABLE\n 2\nLAYER\n";
-  std::vector<std::wstring> listed;
-  auto layer = [&](const std::wstring& name) {
-    const std::wstring key = Lower(name);
-    if (std::find(listed.begin(), listed.end(), key) != listed.end()) return;
-    listed.push_back(key);
-    out += " 0\nLAYER\n";
-    Group(out, "2", Cp1252(name));
-    out += " 70\n0\n 62\n7\n 6\nCONTINUOUS\n";
-  };
-  layer(FeatureLayer(L""));
-  if (withPoints && nameLabel == 1) layer(nameLayer);
-  if (withPoints && elevLabel == 1) layer(elevLayer);
-  if (withPoints && noteLabel == 1) layer(noteLayer);
-  if (withPoints && descLabel == 1) layer(descLayer);
+  out.Layer(FeatureLayer(L""));
+  if (withPoints && nameLabel == 1) out.Layer(nameLayer);
+  if (withPoints && elevLabel == 1) out.Layer(elevLayer);
+  if (withPoints && noteLabel == 1) out.Layer(noteLayer);
+  if (withPoints && descLabel == 1) out.Layer(descLayer);
   for (const std::wstring& name : source.AutomapLayersInUse())
-    if (!name.empty() && name.find_first_of(L" .") == std::wstring::npos) layer(name);
-  if (contours == 1) layer(L"CONTOUR");
-  out += " 0\nENDTAB\n 0\nENDSEC\n";
+    if (!name.empty() && name.find_first_of(L" .") == std::wstring::npos) out.Layer(name);
+  if (contours == 1) out.Layer(L"CONTOUR");
+  out.BeginEntities();
 
-  out += " 0\nSECTION\n 2\nENTITIES\n";
   if (withPoints) {
-    const std::string nameL = Cp1252(nameLayer), elevL = Cp1252(elevLayer), descL = Cp1252(descLayer),
-                      noteL = Cp1252(noteLayer);
     for (const tw::mapview::DxfPoint& p : source.Points()) {
       const bool zDefined = Defined(p.z);
       const double z = zDefined ? p.z : 0.0;
-      out += " 0\nPOINT\n";
-      Group(out, "8", Cp1252(FeatureLayer(p.code)));
-      GroupNum(out, "10", p.e);
-      GroupNum(out, "20", p.n);
-      GroupNum(out, "30", z);
-      GroupInt(out, "62", FeaturePointColour(p.code));
+      out.Point(FeatureLayer(p.code), {p.e, p.n, z}, FeaturePointColour(p.code));
       const double x = p.e + 0.25 * h;
       double y = p.n;
-      auto label = [&](const std::string& text, const std::string& layerName) {
-        out += " 0\nTEXT\n";
-        Group(out, "1", text);
-        Group(out, "8", layerName);
-        GroupNum(out, "10", x);
-        GroupNum(out, "20", y);
-        GroupNum(out, "30", z);
-        out += " 40\n ";
-        out += height;
-        out += '\n';
+      auto label = [&](const std::wstring& text, const std::wstring& layerName) {
+        out.Text(layerName, text, {x, y, z}, height);
         y -= 1.25 * h;
       };
-      if (nameLabel == 1) label(Cp1252(p.name), nameL);
-      if (descLabel == 1 && !p.code.empty()) label(Cp1252(p.code), descL);
+      if (nameLabel == 1) label(p.name, nameLayer);
+      if (descLabel == 1 && !p.code.empty()) label(p.code, descLayer);
       if (elevLabel == 1 && zDefined) {
         std::string t;
         Num(t, p.z, 3);
-        label(t, elevL);
+        label(std::wstring(t.begin(), t.end()), elevLayer);
       }
-      if (noteLabel == 1 && !p.note.empty()) label(Cp1252(p.note), noteL);
+      if (noteLabel == 1 && !p.note.empty()) label(p.note, noteLayer);
     }
   }
 
@@ -211,22 +133,8 @@ std::string NDCDxf::ExportText(int lines, int points, int nameLabel, std::wstrin
     for (const tw::mapview::DxfFigure& f : source.Figures()) {
       const auto& nodes = f.nodes;
       if (nodes.size() <= 1) continue;
-      const std::string layerName = Cp1252(FeatureLayer(f.code));
-      const int colour = FeatureLineColour(f.code);
-      out += " 0\nPOLYLINE\n";
-      Group(out, "8", layerName);
-      out += " 10\n0.0\n 20\n0.0\n 30\n0.0\n";
-      GroupInt(out, "62", colour);
-      out += " 66\n1\n 70\n8\n";
-      auto vertex = [&](double e, double n, double z) {
-        out += " 0\nVERTEX\n";
-        Group(out, "8", layerName);
-        GroupNum(out, "10", e);
-        GroupNum(out, "20", n);
-        GroupNum(out, "30", Defined(z) ? z : 0.0);
-        GroupInt(out, "62", colour);
-        out += " 70\n32\n";
-      };
+      std::vector<Xyz> vertices;
+      auto vertex = [&](double e, double n, double z) { vertices.push_back({e, n, Defined(z) ? z : 0.0}); };
       const std::size_t count = nodes.size();
       for (std::size_t i = 0; i < count; ++i) {
         const auto& node = nodes[i];
@@ -277,22 +185,19 @@ std::string NDCDxf::ExportText(int lines, int points, int nameLabel, std::wstrin
           vertex(node.e, node.n, node.z);
         }
       }
-      out += " 0\nSEQEND\n";
-      Group(out, "8", layerName);
-      GroupInt(out, "62", colour);
+      out.Polyline3D(FeatureLayer(f.code), FeatureLineColour(f.code), vertices);
     }
   }
 
   if (contours == 1) {
     std::string c;
     const bool written = source.WriteContours(&c);
-    out += c;
+    out.Append(c);
     if (contoursMissing) *contoursMissing = !written;
   } else if (contoursMissing) {
     *contoursMissing = false;
   }
-  out += " 0\nENDSEC\n 0\nEOF";
-  return out;
+  return out.Finish();
 }
 
 int NDCDxf::ExportDxf(std::wstring path, int lines, int points, int nameLabel, std::wstring nameLayer, int elevLabel,

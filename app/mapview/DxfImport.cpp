@@ -120,6 +120,26 @@ std::string CleanUtf8(std::string_view s) {
   return out;
 }
 
+// "\U+XXXX" (four hexadecimal digits, either case) replaced by the character it names; an
+// escape that names no character (0, a surrogate) stays as it stands.
+std::string DecodeUnicodeEscapes(const std::string& s) {
+  if (s.find("\\U+") == std::string::npos) return s;
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    unsigned cp = 0;
+    if (s.compare(i, 3, "\\U+") == 0 && i + 7 <= s.size() &&
+        std::from_chars(s.data() + i + 3, s.data() + i + 7, cp, 16).ptr == s.data() + i + 7 && cp != 0 &&
+        (cp < 0xD800 || cp > 0xDFFF)) {
+      AppendUtf8(out, cp);
+      i += 7;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
 // A finite number in the C locale's form, whole value; false for anything else.
 bool ParseDouble(std::string_view s, double* out) {
   s = Trim(s);
@@ -171,6 +191,15 @@ class NDCDxf::Reader {
     return v.empty() ? std::string("NO_NAME") : std::string(v);
   }
   std::string Text(std::string_view v) const { return utf8_ ? CleanUtf8(v) : FromCp1252(v); }
+  // A layer name as the drawing means it: its text with the \U+XXXX escapes of characters
+  // outside the drawing's code page decoded.
+  std::string LayerName() const { return DecodeUnicodeEscapes(Text(Name())); }
+  void CountSkipped(const std::string& kind) {
+    auto& skipped = o_->counts_.skipped;
+    auto it = std::find_if(skipped.begin(), skipped.end(), [&](const auto& k) { return k.first == kind; });
+    if (it == skipped.end()) skipped.emplace_back(kind, 1);
+    else ++it->second;
+  }
   bool Fail(const std::string& why) {
     if (error_.empty()) error_ = why;
     return false;
@@ -224,6 +253,7 @@ class NDCDxf::Reader {
 
   // Accumulator.
   Kind kind_ = Kind::None;
+  std::string entity_;  // the entity's name as its group 0 gives it
   int groupsAfterName_ = 0;
   Vec3 pt_[4];
   int colour_ = 256;
@@ -399,7 +429,7 @@ bool NDCDxf::Reader::ReadTable() {
       continue;
     }
     if (!inRecord) continue;
-    if (code_ == 2) rec.name = Text(Name());
+    if (code_ == 2) rec.name = LayerName();
     else if (code_ == 62 && realOk_) rec.colour = static_cast<int>(std::clamp<long>(int_, -32768, 32767));
     else if (code_ == 70 && realOk_) rec.flags = static_cast<int>(int_ & 0xFFFF);
   }
@@ -446,9 +476,13 @@ bool NDCDxf::Reader::ReadEntities() {
     if (code_ == 0) {
       const std::string name = Name();
       // A sequence end closes its polyline even when no group follows it.
+      // An entity of a kind the reader does not draw is counted by its name (model space only:
+      // paper space is never drawn).
+      if ((kind_ == Kind::Unknown || kind_ == Kind::Shape) && !paper_) CountSkipped(entity_);
       if (kind_ != Kind::None && kind_ != Kind::Unknown && (groupsAfterName_ > 0 || kind_ == Kind::Seqend))
         Complete(name);
       else if (faceRun_ && name != "3DFACE") FlushFaceRun();
+      entity_ = name;
       groupsAfterName_ = 0;
       colour_ = 256;
       vflags_ = 0;
@@ -491,13 +525,14 @@ bool NDCDxf::Reader::ReadEntities() {
         kind_ = Kind::Shape;
       } else if (name == "ENDSEC") {
         if (faceRun_) FlushFaceRun();
+        kind_ = Kind::None;
         return true;
       }
     } else {
       ++groupsAfterName_;
       const int c = code_;
       if (c == 8) {
-        layer_ = LayerKey(Text(Name()));
+        layer_ = LayerKey(LayerName());
       } else if (c == 67) {
         paper_ = realOk_ && int_ == 1;
       } else if (c == 1) {
@@ -844,6 +879,14 @@ std::string NDCDxf::ReplaceControlCodes(const std::string& text) {
     return out;
   }
   return text;
+}
+
+std::wstring NDCDxf::SkippedReport() const {
+  if (counts_.skipped.empty()) return {};
+  std::wstring text = ShellText(15240).GetString();
+  for (const auto& [kind, count] : counts_.skipped)
+    text += L"\n" + std::wstring(CString::FromUtf8(kind).GetString()) + L": " + std::to_wstring(count);
+  return text + L"\n" + ShellText(15241).GetString();
 }
 
 int NDCDxf::ImportDxf(NDCModel* model, std::wstring path, std::wstring* errorText) {

@@ -57,9 +57,9 @@ JobLandXmlLayer::~JobLandXmlLayer() = default;
 
 bool JobLandXmlLayer::Load(const std::wstring& path) {
   // The program's import files what the file holds in the document's own collections, which
-  // draw it and which the manager shows and hides; the document remembers the file as a
-  // source for later re-reads of its surfaces.
-  if (tw::jobdata::ImportLandXmlFile(CString(path.c_str())) != 1) return false;
+  // draw it and which the manager shows and hides; it stays the background's (the job's
+  // LandXML file does not take it in) and its surfaces are re-read from it.
+  if (tw::jobdata::ImportLandXmlFile(CString(path.c_str()), true, true) != 1) return false;
   loaded_ = true;
   return true;
 }
@@ -90,16 +90,11 @@ HC_KEY JobLandXmlLayer::CollectionSegment(const std::wstring& name) {
 // The document's LandXML file
 
 CString JobDocumentFiles::GetXmlLayerPath() {
-  CBackGndMgrDlg* m = ProgramBackgroundMgr();
-  const CString layer = m ? CString(m->GetXmlLayerPath().c_str()) : CString();
-  if (!layer.IsEmpty()) return layer;
-  // Without a LandXML layer the job's own file holds its document: a new job's roads are
-  // kept there from the first save on, and the job reads it back when it opens.
+  // The job's LandXML file holds its document (a new job's roads from the first save on), and
+  // the job reads it back when it opens; a LandXML background map is a layer beside it.
   CLindquayApp* app = GetLindquayApp();
   CLindquayDoc* doc = app ? app->GetDocument() : nullptr;
-  CString own;
-  if (!doc || !doc->MakeJobFilePath(own, L".xml")) return CString();
-  return own;
+  return doc ? doc->GetLandXmlPath() : CString();
 }
 
 CString JobDocumentFiles::BrowseForFile(const CString& title, const CString& folder) {
@@ -125,7 +120,8 @@ int JobDocumentFiles::AskTwoKeys(const CString& title, const CString& text, cons
 void JobDocumentFiles::ShowNotice(const CString& title, const CString& text) { ShellShowMessage(title, text); }
 
 void JobDocumentFiles::ReplaceXmlLayer(const CString& path) {
-  if (CBackGndMgrDlg* m = ProgramBackgroundMgr()) m->ReplaceXmlLayer(path.GetString());
+  CLindquayApp* app = GetLindquayApp();
+  if (CLindquayDoc* doc = app ? app->GetDocument() : nullptr) doc->SetLandXmlPath(path);
 }
 
 // The export's job

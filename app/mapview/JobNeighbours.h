@@ -75,9 +75,10 @@ class SmartMenuPointPick : public tw::jobdata::PointPickSeam {
   std::function<std::unique_ptr<CSmartMenu>(CWnd*)> makeMenu;
 };
 
-// The job document's save asks the manager for the LandXML layer's path (the job's own
-// "<job>.xml" when it has none) and hands it the new one after a save under another name; the
-// file browser, the two-key question and the notices are the program's own dialogs.
+// The job document's save writes the job's LandXML file (the one the job settings name, else
+// "<job>.xml"; never a LandXML background map) and makes the job's the new one after a save
+// under another name; the file browser, the two-key question and the notices are the
+// program's own dialogs.
 class JobDocumentFiles : public tw::jobdata::DocumentFileSeam {
  public:
   CString GetXmlLayerPath() override;

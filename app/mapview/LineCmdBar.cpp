@@ -240,7 +240,10 @@ BOOL CLineCmdBar::OnCommand(WPARAM wParam, LPARAM lParam) {
         Highlight();
       }
       break;
-    case kDraw: dialogs.ShowMessage(ShellText(22764), ShellText(23871)); break;
+    case kDraw:
+      // The drawing tool goes on from the figure's end.
+      if (frame) frame->ActivateDrawTool(1, nullptr, f);
+      break;
     case kReport: {
       CTextDlg dlg(this);
       dlg.ShowText(ShellText(15037), m_strReport, 0);

@@ -138,12 +138,17 @@ void NDCView::SetProjectionMode(int mode) {
   CameraPositionChanged(true);
 }
 
-void NDCView::ZoomToPnts(const PNT* p1, const PNT* p2, double margin) {
+void NDCView::ZoomToPnts(const PNT* p1, const PNT* p2, double margin, int keepPixels) {
   if (!p1 || !p2) return;
   const double x1 = GetNDCModel()->ToLocalX(p1->E), y1 = GetNDCModel()->ToLocalY(p1->N);
   const double x2 = GetNDCModel()->ToLocalX(p2->E), y2 = GetNDCModel()->ToLocalY(p2->N);
   const double along0 = dist(p1, p2), alpha = azm(p2, p1);
   const double a = WindowAspect();
+  char size[64] = {0};
+  int px = 0, py = 0;
+  HC_Open_Segment_By_Key(GetViewKey());
+  HC_Show_Device_Info(".", "pixels", size);
+  HC_Close_Segment();
   HC_Open_Segment_By_Key(GetSceneKey());
   HPoint pos, tgt;
   HC_Show_Net_Camera_Position(&pos);
@@ -163,6 +168,13 @@ void NDCView::ZoomToPnts(const PNT* p1, const PNT* p2, double margin) {
     w = across * (1.0 + margin), h = w / a;
   } else {
     h = along * (1.0 + margin), w = h * a;
+  }
+  // Room for the marks: a run of d scene units keeps k pixels free at both ends of a window of
+  // n pixels when the field is at least d / (1 - 2k / n).
+  if (keepPixels > 0 && std::sscanf(size, "(%d, %d)", &px, &py) == 2 && px > 4 * keepPixels && py > 4 * keepPixels) {
+    const double needW = across / (1.0 - 2.0 * keepPixels / px), needH = along / (1.0 - 2.0 * keepPixels / py);
+    const double grow = std::max({1.0, w > 0.0 ? needW / w : 1.0, h > 0.0 ? needH / h : 1.0});
+    w *= grow, h *= grow;
   }
   if (w > 0.0 && h > 0.0) HC_Set_Camera_Field(w, h);
   HC_Close_Segment();

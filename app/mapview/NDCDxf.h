@@ -20,6 +20,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics/db/HC.h"
@@ -87,6 +88,9 @@ bool HasDxfJobSource();
 struct DxfImportCounts {
   long lines = 0, points = 0, circles = 0, arcs = 0, texts = 0, polylines = 0, faces = 0, traces = 0;
   long vertices = 0, layers = 0;
+  // The entities of kinds the reader does not draw, by their names (as the file spells them),
+  // in the order the file first holds each.
+  std::vector<std::pair<std::string, long>> skipped;
 };
 
 }  // namespace tw::mapview
@@ -118,6 +122,9 @@ class NDCDxf {
   // Shows or hides a layer (file name as read) of one file.
   bool SetLayerVisible(const std::wstring& path, const std::string& name, bool visible);
   const tw::mapview::DxfImportCounts& Counts() const { return counts_; }
+  // What the last import did not draw, for the surveyor: each kind skipped and how many, and
+  // that the drawing saved as R12 DXF keeps them; empty when it drew every kind it held.
+  std::wstring SkippedReport() const;
   // The drawing's version as its header names it ("" when none).
   const std::string& Version() const { return version_; }
 

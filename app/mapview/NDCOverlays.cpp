@@ -219,7 +219,8 @@ void NDCView::DrawArrowStored(int mode, bool wasShown, double n, double e, doubl
   NDCModel* model = GetNDCModel();
   PNT pos;
   crds_initPnt(&pos);
-  pos.N = n, pos.E = e, pos.Z = z;
+  // A receiver's fix without a height has no elevation: its mark lies at 0.
+  pos.N = n, pos.E = e, pos.Z = IsDefinedValue(z) ? z : 0.0;
   PNT local = pos;
   model->ToLocalPnt(&local);
   HC_Insert_Marker(local.E, local.N, local.Z);

@@ -291,8 +291,9 @@ void NDCView::DoUpdate(int flags) {
     return;
   }
   // The point labels are drawn into the picture (see DrawLabelsInto): a picture kept from an
-  // earlier refresh keeps its labels unless they would now come out differently.
-  const bool wantLabels = displayMode_ == 1;
+  // earlier refresh keeps its labels unless they would now come out differently. The greyed
+  // model (stake-out) keeps its labels: the points to stake by are named on it too.
+  const bool wantLabels = displayMode_ == 1 || displayMode_ == 0;
   const unsigned long labelState = host::LabelState();
   if (wantLabels != labelsWanted_ || (wantLabels && labelState != labelState_)) gk::qt::InvalidatePicture(GetViewKey());
   labelsWanted_ = wantLabels;

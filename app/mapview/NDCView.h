@@ -88,8 +88,10 @@ class NDCView : public HBaseView {
   // Whether the map is in its 3D view (0 at start; no screen switches it yet).
   void Set3DView(int on) { threeD_ = on; }
   int Is3DView() const { return threeD_; }
-  // Frames two points (world coordinates) with a margin factor; the caller refreshes.
-  void ZoomToPnts(const PNT* p1, const PNT* p2, double margin);
+  // Frames two points (world coordinates) with a margin factor; with keepPixels each point also
+  // lies at least that many pixels inside the window's edges (room for the marks drawn on it).
+  // The caller refreshes.
+  void ZoomToPnts(const PNT* p1, const PNT* p2, double margin, int keepPixels = 0);
   // Eye-level perspective from the eye point (0.1 above its elevation, the target's when it
   // has none) towards the middle of p1 and p2, h high; missing records do nothing.
   void SetPerspectiveCamera(const PNT* p1, const PNT* p2, const PNT* eye, double h);
@@ -235,6 +237,9 @@ class NDCView : public HBaseView {
   // drag), and the host's label state they were drawn with.
   std::atomic<bool> labelsWanted_{false};
   unsigned long labelState_ = 0;
+
+ public:
+  // The point labels the picture drawn last carries (none while a camera drag is drawn).
   void DrawLabelsInto(gk::qt::PictureTexts& out);
 };
 

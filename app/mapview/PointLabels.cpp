@@ -104,16 +104,20 @@ void BuildPointLabels(NDCView& view, const LabelOptions& options, const std::vec
   double box[4], area = 0.0;
   if (!LabelWindow(view, box, &area)) return;
   // One pass over each group finds its visible points in the window; the level of detail
-  // counts them and only they are labelled.
+  // counts them and only they are labelled. With the level of detail on, the count stops once
+  // the window holds more points than it labels (a whole job seen at once is not walked).
+  const bool lod = options.lod && view.GetProjMode() != 1;
+  const std::size_t most = static_cast<std::size_t>(area / kPixelsPerLabel);
   std::vector<std::vector<CgPointLQ*>> inside(groups.size());
   std::size_t count = 0;
   for (std::size_t g = 0; g < groups.size(); ++g) {
     if (!groups[g]) continue;
-    groups[g]->PointsInWindow(box[0], box[1], box[2], box[3], inside[g]);
+    groups[g]->PointsInWindow(box[0], box[1], box[2], box[3], inside[g],
+                              lod ? most - std::min(most, count) : static_cast<std::size_t>(-1));
     count += inside[g].size();
+    if (lod && count > most) break;
   }
-  if (options.lod && view.GetProjMode() != 1 && count > 0 && area / static_cast<double>(count) < kPixelsPerLabel)
-    return;
+  if (lod && count > 0 && area / static_cast<double>(count) < kPixelsPerLabel) return;
   double width = 0.0, height = 0.0;
   const bool fit = options.fit && WindowPixels(view, &width, &height);
   std::vector<std::array<double, 4>> taken;

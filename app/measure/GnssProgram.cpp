@@ -124,6 +124,8 @@ int GnssPointStore::WriteRover(gnssui::CGPSConfig& config, const Rover& rover) {
   out.obs = {r.azimuth, r.zenith, r.slope, 0.0};
   out.stake = r.stake;
   out.toleranceNote = config.BuildToleranceNote();
+  // A point of fixes without a height has no elevation, and its record says why.
+  if (!IsDefinedValue(r.mean.Height)) out.statusText = L"No height: the receiver gave none";
   return raw->WriteGnssRover(out);
 }
 

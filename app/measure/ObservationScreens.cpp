@@ -4,12 +4,14 @@
 
 #include "app/measure/HostCalls.h"
 #include "app/measure/InstrumentCalls.h"
+#include "platform/framework/values/NullValue.h"
 #include "tools/calc/DCalc.h"
 
 using namespace tw::measure;
 
 namespace {
 CString Text(int id) { return host::Text(id); }
+constexpr int kNoHeightText = 24207;
 }  // namespace
 
 CString FormatFixTime(std::time_t t) {
@@ -96,14 +98,18 @@ void ObservationScreens::ShowGnssPosition(const GnssFix& f) {
     CString lat, lon;
     lat.Format(L"%.5f", f.latitude);
     lon.Format(L"%.5f", f.longitude);
-    values[0][0] = lat, values[0][1] = lon, values[0][2] = host::FormatDistance(host::MetresToJob(f.height));
+    // A fix without a height shows none, and its grid position no elevation.
+    const bool height = IsDefinedValue(f.height);
+    values[0][0] = lat, values[0][1] = lon;
+    values[0][2] = height ? host::FormatDistance(host::MetresToJob(f.height)) : Text(kNoHeightText);
     double n = 0, e = 0, z = 0;
     if (GetSeams().gnss->LlhToGrid(f.latitude, f.longitude, f.height, n, e, z) == 4) {
       values[1][0] = Text(24202), values[1][1] = Text(24205), values[1][2] = Text(24206);
     } else {
-      n = host::MetresToJob(n), e = host::MetresToJob(e), z = host::MetresToJob(z);
+      n = host::MetresToJob(n), e = host::MetresToJob(e), z = height ? host::MetresToJob(z) : 0.0;
       GetSeams().cogo->Transform(n, e, z);
-      host::FormatCoordinates(n, e, z, values[1]);
+      host::FormatCoordinates(n, e, height ? z : kNullValue, values[1]);
+      if (!height) values[1][2] = Text(kNoHeightText);
     }
     values[2][0] = host::FormatDistance(host::MetresToJob(std::max(f.hPrecision1, f.hPrecision2)));
     values[2][1] = host::FormatDistance(host::MetresToJob(f.vPrecision));

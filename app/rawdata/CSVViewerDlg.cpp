@@ -45,8 +45,11 @@ CString CCSVViewerDlg::FormatCell(const CString& cell, int precision) {
   if (precision < 0) return cell;
   double v = 0;
   if (!tw::rawdata::ParseNumber(cell, v)) return cell;
+  // A number too wide for the cell's text with its decimals (1e308) is shown as written: the
+  // buffer holds nothing usable then.
   wchar_t buf[128];
-  std::swprintf(buf, 128, L"%.*f", precision > 12 ? 12 : precision, v);
+  const int n = std::swprintf(buf, 128, L"%.*f", precision > 12 ? 12 : precision, v);
+  if (n < 0 || n >= 128) return cell;
   return CString(buf);
 }
 
@@ -83,8 +86,8 @@ bool CCSVViewerDlg::Load() {
     if (end == std::wstring::npos) break;
     pos = end + 1;
   }
-  wchar_t title[300];
-  std::swprintf(title, 300, ShellText(kTitleText).GetString(), FileName(m_path).GetString());
+  CString title;
+  title.Format(ShellText(kTitleText).GetString(), FileName(m_path).GetString());
   SetContent(title, m_rows, m_headerRows);
   SetHelp(L"Report_Viewer.htm");
   return true;

@@ -8,7 +8,7 @@
 
 namespace tw::rawdata {
 
-std::vector<CString> SplitCsvLine(const CString& line, wchar_t separator) {
+std::vector<CString> SplitCsvLine(const CString& line, wchar_t separator, bool* closed) {
   std::vector<CString> fields;
   const std::wstring s = line.str();
   std::wstring field;
@@ -16,6 +16,7 @@ std::vector<CString> SplitCsvLine(const CString& line, wchar_t separator) {
   for (std::size_t i = 0; i <= s.size(); ++i) {
     if (i == s.size()) {
       fields.emplace_back(field.c_str());
+      if (closed) *closed = !inQuotes;
       break;
     }
     const wchar_t c = s[i];

@@ -9,8 +9,9 @@
 
 namespace tw::rawdata {
 
-// The fields of one line. A quote inside an unquoted field is kept as text.
-std::vector<CString> SplitCsvLine(const CString& line, wchar_t separator = L',');
+// The fields of one line. A quote inside an unquoted field is kept as text; a quoted field
+// that never closes runs to the end of the line, and *closed (when asked) says so.
+std::vector<CString> SplitCsvLine(const CString& line, wchar_t separator = L',', bool* closed = nullptr);
 // The field as written: in double quotes (inner quotes doubled) when it holds the separator,
 // a double quote, a line break or leading or trailing blanks.
 CString QuoteCsvField(const CString& field, wchar_t separator = L',');

@@ -175,7 +175,11 @@ int CEdFcfDoc::OnOpenDocument(const CString& path) {
 
 bool CEdFcfDoc::FillFromLine(const CString& line, CString& code, std::vector<CString>& fields) const {
   if (line.GetLength() > kAutomapMaxLine) return false;
-  fields = SplitCsvLine(line);
+  // A quote that never closes leaves the columns unknown (and the line padded for the save
+  // would read as another code).
+  bool closed = true;
+  fields = SplitCsvLine(line, L',', &closed);
+  if (!closed) return false;
   code = fields.empty() ? CString() : fields[0];
   if (!IsValidCode(code)) return false;
   FEATURE_CONTROL probe;

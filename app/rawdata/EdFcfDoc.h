@@ -10,9 +10,9 @@
 // 13 line layer, 15 line colour, 17 LINES (1: straight lines, otherwise smooth curves when
 // connecting), 21 symbol index (0-26, any other 10), 22 symbol size (0-9.99), 23 symbol colour, 24 surface
 // exclusion (1 keeps the points out of surfaces). A missing column reads as 0 or empty.
-// Lines that cannot be taken (an empty code or one with a comma or a double quote, a text
-// longer than its field, a broken number, an over-long line) are skipped and counted, and kept
-// as they are for the next save.
+// Lines that cannot be taken (an empty code or one with a comma or a double quote, a quote that
+// never closes, a text longer than its field, a broken number, an over-long line) are skipped
+// and counted, and kept as they are for the next save.
 
 #include <vector>
 

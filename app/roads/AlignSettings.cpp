@@ -320,6 +320,8 @@ void CAlignSettings::OnStartPointPicked(CgPointLQ* point) {
 }
 
 bool CAlignSettings::SaveDocument() {
+  // A road a background map brought becomes the job's once it is changed here.
+  theLXDoc().TakeIntoJob(m_pAlignment);
   const int result = theLXDoc().Save(CString(), 1, 0, 0, 1, 1, 1);
   if (result == LXDocLQ::kSaved) {
     m_bChanged = 0;

@@ -2,8 +2,8 @@
 // What opening and closing a job asks of the parts of the program that hold the job's data
 // (the point collection, the figures, the raw file, the background maps, the feature
 // attributes, the automap list and the map). The program installs one object of a subclass
-// (CLindquayApp::SetJobServices) that forwards each member to the part that owns it; until a
-// part lands, these defaults keep a job usable without it: no points, nothing else done.
+// (CLindquayApp::SetJobServices) that forwards each member to the part that owns it; without
+// it these defaults keep a job usable: no points, nothing else done.
 
 #include <memory>
 #include <utility>
@@ -70,6 +70,9 @@ class CJobServices {
   // The raw observation file: opened and processed once.
   virtual void OpenRawFile(const CString& /*path*/, int /*encrypt*/) {}
   // Background map layers (path, configuration) in the order the map manager holds them.
+  // Reads the job's LandXML file into the job's model (its roads, parcels, surfaces); false
+  // when it could not be read (the reader said why).
+  virtual bool OpenJobDocument(const CString& /*path*/) { return false; }
   virtual void LoadBackgroundLayer(const CString& /*path*/, const CString& /*conf*/) {}
   virtual std::vector<std::pair<CString, CString>> BackgroundLayers() { return {}; }
   virtual void RemoveAllBackgroundLayers() {}

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cwchar>
+#include <filesystem>
 #include <fstream>
 
 #include "app/shell/JobPaths.h"
@@ -38,6 +39,20 @@ CString WithBackslash(const CString& folder) {
   return folder.IsEmpty() || folder.Right(1) == L"\\" ? folder : folder + L"\\";
 }
 
+// Whether the path from the job's settings (absolute, or from the job folder) names the file.
+bool NamesFile(const CString& value, const CString& file) {
+  const bool absolute = value.Left(1) == L"\\" || value.Left(1) == L"/" || value.Find(L':') >= 0;
+  std::string a, b;
+  if (!absolute) {
+    const int cut = file.ReverseFind(L'\\');
+    if (cut < 0 || !tw::DevicePathToHost((file.Left(cut + 1) + value).str(), a)) return false;
+  } else if (!tw::DevicePathToHost(value.str(), a)) {
+    return false;
+  }
+  if (!tw::DevicePathToHost(file.str(), b)) return false;
+  return std::filesystem::path(a).lexically_normal() == std::filesystem::path(b).lexically_normal();
+}
+
 }  // namespace
 
 const char* CLindquayDoc::AutomapHeader() {
@@ -67,6 +82,17 @@ CString CLindquayDoc::GetJobNameFromPath(const CString& path) {
   if (p.Right(1) == L"\\") p = p.Left(p.GetLength() - 1);
   const int cut = p.ReverseFind(L'\\');
   return cut >= 0 ? p.Mid(cut + 1) : p;
+}
+
+CString CLindquayDoc::GetLandXmlPath() const {
+  if (!m_strLandXml.IsEmpty()) return m_strLandXml;
+  CString own;
+  return MakeJobFilePath(own, L".xml") ? own : CString();
+}
+
+void CLindquayDoc::SetLandXmlPath(const CString& path) {
+  m_strLandXml = path;
+  WriteJobIni();
 }
 
 BOOL CLindquayDoc::MakeJobFilePath(CString& out, const CString& extension) const {
@@ -124,7 +150,7 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
   // hears what was reset (the job's units, say). Without a copy the job does not open, so the
   // file is never written over.
   if (!layersOnly) {
-    const SettingsDamage damage = settings_findDamage(ini, JobChecks());
+    const SettingsDamage damage = settings_findDamage(ini, JobChecks(), {kFiles, kJob, kSettings});
     if (damage.kind != 0) {
       const CString kept = settings_keepDamaged(ini);
       std::vector<CString> reset;
@@ -167,6 +193,14 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       m_strRawFile = WithBackslash(m_strJobFolder) + rawName;
       if (m_nRawEncrypt == 0) m_nRawEncrypt = 3;
     }
+    // The raw file is always the job folder's: a path elsewhere is cut to its name there, and
+    // the surveyor hears it before the job's observations go to another file than before.
+    if (!raw.IsEmpty() && raw.FindOneOf(L"\\/:") >= 0 && !NamesFile(raw, m_strRawFile)) {
+      CString text;
+      text.Format(ShellText(22139), raw.GetString(), job_lastComponent(m_strRawFile).GetString());
+      if (!Exists(m_strRawFile)) text += ShellText(22140);
+      ShellShowMessage(ShellText(22111), text);
+    }
     if (app) {
       CSurveyUtility& unit = app->GetSurveyUtility();
       const CString units = config_getItemValue(kFiles, L"Units");
@@ -208,7 +242,6 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
     std::vector<std::pair<CString, CString>> layers;
     CString lxml = config_getItemValue(kFiles, L"LXML");
     if (lxml.IsEmpty()) lxml = config_getItemValue(kFiles, L"LandXML");
-    layers.emplace_back(lxml, CString());
     layers.emplace_back(CString(config_getItemValue(kFiles, L"DXF")), CString());
     for (int i = 0; i < 50; ++i) {
       CString file, conf;
@@ -218,6 +251,15 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       if (!value.IsEmpty()) layers.emplace_back(value, CString(config_getItemValue(kLayers, conf)));
     }
     config_freeAll();
+    // The job's LandXML file is read first, as the job's: its roads stand in for any of the
+    // same name that a background map brings.
+    m_strLandXml.Empty();
+    if (!lxml.IsEmpty()) {
+      if (lxml.Find(L'\\') < 0 && lxml.Find(L'/') < 0) lxml = WithBackslash(m_strJobFolder) + lxml;
+      m_strLandXml = ConfinedPath(lxml);
+    }
+    const CString landXml = GetLandXmlPath();
+    if (!landXml.IsEmpty() && Exists(landXml)) app->GetJobServices().OpenJobDocument(landXml);
     for (auto& [file, conf] : layers) {
       if (file.IsEmpty()) continue;
       // The feature-code group is a token, not a file.
@@ -231,7 +273,9 @@ BOOL CLindquayDoc::ReadJobIni(int layersOnly) {
       if (path.Left(1) != L"\\" && path.Find(L':') < 0 && path.FindOneOf(L"\\/") >= 0)
         path = WithBackslash(m_strJobFolder) + path;
       const CString confined = ConfinedPath(path);
-      if (!confined.IsEmpty()) app->GetJobServices().LoadBackgroundLayer(confined, conf);
+      // The job's LandXML file is not a layer of its own (earlier versions listed it as one).
+      if (!confined.IsEmpty() && confined.CompareNoCase(landXml) != 0)
+        app->GetJobServices().LoadBackgroundLayer(confined, conf);
     }
     return TRUE;
   }
@@ -251,6 +295,12 @@ BOOL CLindquayDoc::WriteJobIni() {
   config_setItemValue(kFiles, L"FEATURELIST", m_strFeatureList);
   config_setItemValue(kFiles, L"RAW", job_lastComponent(m_strRawFile));
   config_setItemIntValue(kFiles, L"RAWEncrypt", m_nRawEncrypt);
+  {
+    CString own;
+    MakeJobFilePath(own, L".xml");
+    if (!m_strLandXml.IsEmpty() && m_strLandXml.CompareNoCase(own) != 0)
+      config_setItemValue(kFiles, L"LXML", m_strLandXml);
+  }
   if (app) {
     const CString* info = app->GetJobInfo();
     for (int i = 0; i < 8; ++i) {
@@ -334,9 +384,9 @@ BOOL CLindquayDoc::OpenJob() {
 
   CString table;
   MakeJobFilePath(table, L".dbf");
+  // The table's own message has said why.
   if (!services.OpenPointsTable(table)) {
     EndWaitCursor();
-    ShellShowMessage(ShellText(22111), ShellText(22117));
     return FALSE;
   }
   services.OpenFigures(m_strJobFolder, m_strJobName);
@@ -347,16 +397,6 @@ BOOL CLindquayDoc::OpenJob() {
   SetupRawFile();
   services.RemoveAllBackgroundLayers();
   ReadJobIni(1);
-  // The job's own LandXML file (its roads, parcels and surfaces) is its LandXML layer unless
-  // the settings name another one.
-  CString landXml;
-  if (MakeJobFilePath(landXml, L".xml") && Exists(landXml)) {
-    const auto layers = services.BackgroundLayers();
-    const bool listed = std::any_of(layers.begin(), layers.end(), [](const auto& layer) {
-      return layer.first.GetLength() > 4 && layer.first.Right(4).MakeLower() == L".xml";
-    });
-    if (!listed) services.LoadBackgroundLayer(landXml, CString());
-  }
   tw::shell::GetMapService().ResetNavigation();
   EndWaitCursor();
   return TRUE;
@@ -403,6 +443,7 @@ BOOL CLindquayDoc::CreateJob(const CString& path) {
   m_strAutomapSource = app->GetDefaultFeatureFile();
   m_strNewJobAutomapSource = m_strAutomapSource;
   m_strRawFile.Empty();
+  m_strLandXml.Empty();
   m_nRawEncrypt = 1;
   if (!WriteJobIni()) return fail(true);
   if (!OnOpenDocument(folder)) {
@@ -434,6 +475,7 @@ void CLindquayDoc::DeleteContents() {
   m_strRawFile.Empty();
   m_strAutomapSource.Empty();
   m_strFeatureList.Empty();
+  m_strLandXml.Empty();
   m_bFeatureDB = 0;
   CDocument::DeleteContents();
 }

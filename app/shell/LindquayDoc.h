@@ -33,6 +33,12 @@ class CLindquayDoc : public CDocument {
   CString GetFeatureList() const { return m_strFeatureList; }
   CString GetAutomapSource() const { return m_strAutomapSource; }
   int GetRawEncrypt() const { return m_nRawEncrypt; }
+  // The job's LandXML file: the one the job settings name (FILES "LXML"), else the job's own
+  // "<job>.xml". It holds the job's roads, parcels and surfaces; LandXML files added as
+  // background maps are layers beside it. Setting another one (a save under a new name) writes
+  // the job settings file.
+  CString GetLandXmlPath() const;
+  void SetLandXmlPath(const CString& path);
   CView* GetFirstView() const;
 
   // The header line of a new automap list.
@@ -47,6 +53,7 @@ class CLindquayDoc : public CDocument {
   CString m_strJobFolder;
   CString m_strJobName;
   CString m_strRawFile;
+  CString m_strLandXml;  // empty: the job's own file
   int m_nRawEncrypt = 1;
   CString m_strFeatureList;
   CString m_strAutomapSource;

@@ -143,7 +143,7 @@ COptionTree::COptionTree() : m_list(this), m_info(this) {
 
 COptionTree::~COptionTree() {
   DestroyWindow();
-  DeleteBranch(&m_root);
+  DeleteRows();
   if (--g_liveTrees == 0) FreeFonts();
 }
 
@@ -177,11 +177,21 @@ BOOL COptionTree::Create(DWORD style, const RECT& rect, CWnd* parent, DWORD opti
 BOOL COptionTree::DestroyWindow() {
   if (!GetSafeHwnd()) return FALSE;
   // Rows own child windows of the list: they go before the list does.
-  DeleteBranch(&m_root);
-  m_pFocused = nullptr;
+  DeleteRows();
   if (m_list.GetSafeHwnd()) m_list.DestroyWindow();
   if (m_info.GetSafeHwnd()) m_info.DestroyWindow();
   return CWnd::DestroyWindow();
+}
+
+void COptionTree::DeleteRows() {
+  // Nothing that points at a row outlives it: the list of the last paint, the focus, the
+  // tapped row and the scroll position go with the rows, so that a tree built again (the same
+  // tree made anew after its window went) starts from nothing.
+  ClearVisibleList();
+  m_pFocused = nullptr;
+  m_list.m_pTapped = nullptr;
+  m_nScroll = 0;
+  DeleteBranch(&m_root);
 }
 
 void COptionTree::DeleteBranch(COptionTreeItem* row) {
@@ -1128,7 +1138,7 @@ BOOL COptionTreeItemEdit::CreateEditItem(DWORD options, DWORD style) {
 
 CString COptionTreeItemEdit::GetWindowText() const {
   CString s;
-  if (GetSafeHwnd()) CWnd::GetWindowText(s);
+  if (GetSafeHwnd()) GetWindowTextW(s);
   return s;
 }
 
@@ -1156,7 +1166,9 @@ void COptionTreeItemEdit::DrawValue(CDC* dc, const RECT& rc) {
   // The open field shows the value itself; a closed one leaves it to the row.
   if (!m_pTree || !GetSafeHwnd() || (m_bHasFocus && IsWindowVisible())) return;
   MoveEditor();
-  CString text = GetWindowText();
+  // As the field shows it, its hint included.
+  CString text;
+  if (GetSafeHwnd()) CWnd::GetWindowText(text);
   if (m_dwOptions & OT_EDIT_PASSWORD) text = CString(L'*', text.GetLength());
   dc->SelectObject(COptionTree::NormalFont());
   dc->SetBkMode(TRANSPARENT);

@@ -236,6 +236,8 @@ class COptionTree : public CWnd {
   void Layout(int cx, int cy);
   void ClearVisibleList();
   void AddToVisibleList(COptionTreeItem* row);
+  // Every row, and everything that points at one.
+  void DeleteRows();
   void DeleteBranch(COptionTreeItem* row);
   void DropInvisibleFocus();
   void ScrollTo(int pos);
@@ -330,6 +332,7 @@ class COptionTreeItemEdit : public CEditEx, public COptionTreeItem {
   // The row's read-only switch (grey, never opened), not the edit control's.
   using COptionTreeItem::IsReadOnly;
   using COptionTreeItem::SetReadOnly;
+  // The value, without the tap hint a point field shows while it is empty.
   CString GetWindowText() const;
   int GetInt() const;
   double GetDouble() const;

@@ -553,7 +553,8 @@ bool ReadWholeNumber(const CString& text, int& out) {
 
 }  // namespace
 
-SettingsDamage settings_findDamage(const CString& path, const std::vector<SettingsCheck>& checks) {
+SettingsDamage settings_findDamage(const CString& path, const std::vector<SettingsCheck>& checks,
+                                   const std::vector<const wchar_t*>& groups) {
   SettingsDamage d;
   config_freeAll();
   config_setIniFileName(path);
@@ -562,6 +563,15 @@ SettingsDamage settings_findDamage(const CString& path, const std::vector<Settin
     return d;
   }
   d.kind = config_damage(&d.line);
+  // A line that is no setting may be a group's line damaged: it is named as that.
+  for (const wchar_t* group : groups) {
+    if (d.kind != CONFIG_SOUND && d.kind != CONFIG_DAMAGE_LINE) break;
+    const int line = config_damagedGroupLine(group);
+    if (line > 0 && (d.kind == CONFIG_SOUND || line == d.line)) {
+      d = SettingsDamage{kSettingsDamageGroup, line, group};
+      break;
+    }
+  }
   if (d.kind == CONFIG_SOUND && config_loadAllGroups()) {
     for (const SettingsCheck& c : checks) {
       if (!config_ItemValid(c.group, c.key)) continue;
@@ -585,6 +595,12 @@ const std::vector<SettingsCheck>& settings_programChecks() {
       {kDefaults, L"DefaultDirection", 0, 2},
   };
   return checks;
+}
+
+const std::vector<const wchar_t*>& settings_programGroups() {
+  // The instrument group holds the receiver and total-station profiles' list.
+  static const std::vector<const wchar_t*> groups = {kSettings, kDxf, kDisplay, kDefaults, kStaking, L"INSTRUMENT"};
+  return groups;
 }
 
 std::vector<CString> settings_missingItems(const CString& path) {

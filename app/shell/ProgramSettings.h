@@ -207,18 +207,26 @@ struct SettingsCheck {
   int lo;
   int hi;
 };
-// What a settings file shows of damage: the kind (CONFIG_DAMAGE_*, or kSettingsDamageValue for
-// a checked item out of range, 0 when the file is sound or cannot be opened at all), the line
-// (from 1; 0 for an item out of range) and the item.
+// What a settings file shows of damage: the kind (CONFIG_DAMAGE_*, kSettingsDamageValue for
+// a checked item out of range, kSettingsDamageGroup for the damaged line of a group the file
+// should hold, 0 when the file is sound or cannot be opened at all), the line (from 1; 0 for
+// an item out of range) and the item or group.
 constexpr int kSettingsDamageValue = 100;
+constexpr int kSettingsDamageGroup = 101;
 struct SettingsDamage {
   int kind = 0;
   int line = 0;
   CString key;
 };
-SettingsDamage settings_findDamage(const CString& path, const std::vector<SettingsCheck>& checks);
+// The groups are those the file's writer always writes: a line one byte away from one of their
+// group lines, while that group is missing, is the group's line damaged (its items would
+// otherwise fall to another group or to none, and the group be reset without a word).
+SettingsDamage settings_findDamage(const CString& path, const std::vector<SettingsCheck>& checks,
+                                   const std::vector<const wchar_t*>& groups = {});
 // The checked items of the program settings file (the units and modes the program relies on).
 const std::vector<SettingsCheck>& settings_programChecks();
+// The groups of the program settings file that every save writes.
+const std::vector<const wchar_t*>& settings_programGroups();
 // The program's own items (from the table) that the file does not hold, in table order, as
 // "GROUP/Key": what a damaged file has reset to its defaults.
 std::vector<CString> settings_missingItems(const CString& path);

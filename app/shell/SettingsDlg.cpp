@@ -40,11 +40,18 @@ CSettingsDlg::~CSettingsDlg() {
 }
 
 BOOL CSettingsDlg::DestroyWindow() {
+  // The rows go with the tree's window: none of them is reached again (the next opening
+  // builds its own).
   if (m_pTree) m_pTree->DestroyWindow();
+  m_rows = Rows();
   return CXGDialog::DestroyWindow();
 }
 
 int CSettingsDlg::Open(int group) {
+  // Every opening shows the settings as they are now, on the group asked for: rows left from
+  // an earlier opening (another group, or edits that were cancelled) are built anew. Only a
+  // dialog that is up on the same group is just brought forward.
+  if (GetSafeHwnd() && !(IsWindowVisible() && group == m_nGroup)) CloseModeless();
   m_nGroup = group;
   return ShowModeless(1);
 }
@@ -57,6 +64,8 @@ BOOL CSettingsDlg::OnInitDialog() {
   GetClientRect(&rc);
   rc.DeflateRect(20, 20);
   if (!m_pTree) m_pTree = new COptionTree;
+  // Only the rows built below are this opening's.
+  m_rows = Rows();
   if (!m_pTree->Create(WS_CHILD | WS_VISIBLE, rc, this, 24, kTree)) {
     EndDialog(IDCANCEL);
     return FALSE;

@@ -15,7 +15,8 @@ class CSettingsDlg : public CXGDialog {
   // 0 all groups, 1 stake-out, 2 nothing, 3 map labels.
   void SetGroup(int group) { m_nGroup = group; }
   int GetGroup() const { return m_nGroup; }
-  // Stores the group and shows the dialog modeless.
+  // Stores the group and shows the dialog modeless, its rows built from the settings as they
+  // are (unless it is up on that group already).
   int Open(int group);
   COptionTree* GetTree() { return m_pTree; }
 

@@ -30,8 +30,8 @@ void SetUpdates(int on) {
   if (CLindquayApp* app = App()) app->SetMapUpdateEnabled(on);
 }
 
-void Update() {
-  if (NDCView* v = View()) v->UpdateMap(0);
+void Update(int flags) {
+  if (NDCView* v = View()) v->UpdateMap(flags);
 }
 
 void SetMessage(const CString& text) {
@@ -47,7 +47,10 @@ void CenterOn(const PNT& p) {
 }
 
 void ZoomTo(const PNT& a, const PNT& b) {
-  if (NDCView* v = View()) v->ZoomToPnts(&a, &b, 0.2);
+  // The target's marker and the prism's arrow stay whole inside the map: each point lies at
+  // least this many pixels from the map's edges.
+  constexpr int kMarkPixels = 24;
+  if (NDCView* v = View()) v->ZoomToPnts(&a, &b, 0.2, kMarkPixels);
 }
 
 void SaveCamera() {

@@ -14,13 +14,15 @@ class CWnd;
 
 namespace tw::stakeout::map {
 
-// The application's map refreshes on or off (off while stake-out redraws), and one refresh.
+// The application's map refreshes on or off (off while stake-out redraws), and one refresh
+// (flags bit 1: the overlay's scale bar too, after the camera moved).
 void SetUpdates(int on);
-void Update();
+void Update(int flags = 0);
 void SetMessage(const CString& text);
 // The map turned to the azimuth with its label (empty: none).
 void SetRotation(double azimuth, const CString& label);
 void CenterOn(const PNT& p);
+// Frames the two points with the zoom's margin, each with room for the marks drawn on it.
 void ZoomTo(const PNT& a, const PNT& b);
 // The main frame's map view keeps its camera to go back to.
 void SaveCamera();

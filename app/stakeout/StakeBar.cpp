@@ -508,7 +508,8 @@ void CStakeBar::Zoom() {
   }
   m_nav.live = 1;
   Step(m_nav.position.N, m_nav.position.E, m_nav.position.Z);
-  tw::stakeout::map::Update();
+  // The camera moved: the scale bar is drawn anew with the picture.
+  tw::stakeout::map::Update(1);
 }
 
 void CStakeBar::OpenSettings() {
@@ -922,9 +923,12 @@ CString CStakeBar::InfoText() {
   if (m_nav.relativeToAlignment) {
     line(tw::stakeout::host::Text(24636) + m_targetCaption);
     if (crds_xyDefined(&m_nav.position) && crds_xyDefined(&m_nav.target)) {
-      double s = kNullValue, o = kNullValue;
-      if (!a || !a->getStationOffset(&s, &o, &m_nav.position, 0) || !Def(s) || !Def(o)) {
-        line(tw::stakeout::host::Text(24638));
+      const AlignmentPlace place = stake_placeOnAlignment(a, m_nav.position);
+      const double s = place.station, o = place.offset;
+      if (place.kind != AlignmentPlace::kOn) {
+        // Before the start or past the end: how far, and no station of the road.
+        const CString beyond = unit ? stake_beyondText(place, *unit, false) : CString();
+        line(beyond.IsEmpty() ? tw::stakeout::host::Text(24638) : beyond);
       } else {
         CString at;
         at.Format(tw::stakeout::host::Text(24642), static_cast<const wchar_t*>(fmt(s)),

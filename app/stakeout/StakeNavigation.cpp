@@ -378,6 +378,40 @@ bool StationOnAlignment(AlignmentLQ* a, double station) {
 
 }  // namespace
 
+AlignmentPlace stake_placeOnAlignment(AlignmentLQ* a, const PNT& position) {
+  AlignmentPlace place;
+  if (!a || !crds_xyDefined(&position)) return place;
+  double s = kNullValue, o = kNullValue;
+  if (a->getStationOffset(&s, &o, &position, 1) && Def(s) && Def(o)) {
+    place.kind = AlignmentPlace::kOn, place.station = s, place.offset = o;
+    return place;
+  }
+  // Not beside any element: the extensions of the first and the last line tell how far
+  // before the start or past the end it lies.
+  if (!a->getStationOffset(&s, &o, &position, 0) || !Def(s)) return place;
+  const double start = a->hasValue_StaStart() ? a->getStaStart() : 0.0;
+  const double end = a->DistanceToStation(a->getLength());
+  if (s < start) {
+    place.kind = AlignmentPlace::kBeforeStart, place.beyond = start - s;
+  } else if (Def(end) && s > end) {
+    place.kind = AlignmentPlace::kPastEnd, place.beyond = s - end;
+  } else {
+    place.kind = AlignmentPlace::kOn, place.station = s, place.offset = o;
+  }
+  return place;
+}
+
+CString stake_beyondText(const AlignmentPlace& place, CSurveyUtility& unit, bool rows) {
+  int text = 0;
+  if (place.kind == AlignmentPlace::kBeforeStart) text = rows ? 24639 : 24641;
+  else if (place.kind == AlignmentPlace::kPastEnd) text = rows ? 24640 : 24654;
+  if (!text) return CString();
+  CString out;
+  out.Format(tw::shell::units::Text(static_cast<UINT>(text)),
+             static_cast<const wchar_t*>(unit.FormatDistance(place.beyond)));
+  return out;
+}
+
 StakeRows stake_rows(StakeNavState& st, const StakeoutSettings& settings, CSurveyUtility& unit, double tolerance,
                      double angleTolerance) {
   RowMaker m{StakeRows{}, unit, tolerance};
@@ -411,6 +445,10 @@ StakeRows stake_rows(StakeNavState& st, const StakeoutSettings& settings, CSurve
       break;
     }
     case 1: {
+      if (alignMode && !st.slopeStaking && !Def(st.deltaAlong) && posXY) {
+        const CString beyond = stake_beyondText(stake_placeOnAlignment(st.alignment, st.position), unit, true);
+        if (!beyond.IsEmpty()) m.Set(0, 24698, beyond, StakeRows::kRed);
+      }
       if (Def(st.deltaAlong) && !elevMode) {
         if (alignMode && !st.slopeStaking) {
           m.Set(0, 24698, unit.FormatDistance(st.deltaAlong), stationColour(st.deltaAlong));
@@ -466,7 +504,10 @@ StakeRows stake_rows(StakeNavState& st, const StakeoutSettings& settings, CSurve
       }
       if (!found) {
         if (st.relativeToAlignment || alignMode) {
-          m.Set(0, 0, m.Text(24619));
+          // Before the start or past the end the position has no station of the road: how far.
+          const CString beyond = stake_beyondText(stake_placeOnAlignment(st.alignment, st.position), unit, true);
+          if (beyond.IsEmpty()) m.Set(0, 0, m.Text(24619));
+          else m.Set(0, 24698, beyond, StakeRows::kRed);
           m.Clear(1);
           m.Clear(2);
         }

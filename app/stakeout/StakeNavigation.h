@@ -104,6 +104,21 @@ TSObservation stake_turnTo(const PNT& station, double backsightReading, double b
 // Side word of an offset: 24591 on the line, 24592 right, 24593 left.
 int stake_sideWord(double offset);
 
+// Where a position lies along an alignment: beside it (its station and offset), before its
+// start or past its end (on the extension of its first or last line: how far), or off it. A
+// station before the start or past the end is no station of the road, and is not given as one.
+struct AlignmentPlace {
+  enum Kind { kOff, kOn, kBeforeStart, kPastEnd };
+  Kind kind = kOff;
+  double station = -99999999.0, offset = -99999999.0;  // beside it
+  double beyond = -99999999.0;                         // before the start or past the end
+};
+AlignmentPlace stake_placeOnAlignment(AlignmentLQ* alignment, const PNT& position);
+// The text of a position before the start or past the end: short for a stake bar's row (rows
+// true), a sentence for the stake information; empty for a position beside the alignment or
+// off it.
+CString stake_beyondText(const AlignmentPlace& place, CSurveyUtility& unit, bool rows);
+
 // The three rows of the observation bar's stake-out page.
 struct StakeRows {
   enum Colour { kBlack = 0, kGreen = 1, kRed = 2 };

@@ -12,6 +12,7 @@
 #include "platform/system/Sync.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 constexpr DWORD kSendMutexWaitMs = 2000;
@@ -44,7 +45,11 @@ void T2::SetPortSettings(const T2PortSettings& settings) {
   b.parity = settings.parity;
 }
 
-void T2::SetHost(T2Host* host) { m_host = host ? host : &m_inertHost; }
+namespace {
+const bool hostDeclared = tw::DeclareSeams({"totalstation::T2Host"});
+}  // namespace
+
+void T2::SetHost(T2Host* host) { m_host = tw::MarkSeam("totalstation::T2Host", host) ? host : &m_inertHost; }
 
 T2::~T2() { Disconnect(); }
 
@@ -358,8 +363,9 @@ int T2::Connect() {
   m_host->ProgressText(0, text(35400, L"Waking the instrument"));
   if (!InitialiseLink()) {
     if (WaitsCancelled()) return cancelled();
-    // A device that went away (the port's far end closed) is told apart from a silent one.
-    if (m_linkLost)
+    // A device that went away (the port's far end closed) is told apart from a silent one: by
+    // the port itself, which also knows of an end its reader has not yet handed on.
+    if (m_linkLost || port.DeviceGone())
       m_host->Message(text(35500, L"Total station"),
                       t2texts::WithText(m_host->Text(35505),
                                         L"The device on port %ls went away while connecting. Check the cable or "
@@ -487,8 +493,8 @@ bool T2::OnStatusThread() const { return t_statusOf == this; }
 void T2::StatusLoop() {
   DWORD wait = 500;
   for (;;) {
-    if (WaitForSingleObject(m_statusStop, wait) == WAIT_OBJECT_0 || m_statusStopping) return;
-    const DWORD start = GetTickCount();
+    if (CPortClock::Current().Wait(m_statusStop, wait) || m_statusStopping) return;
+    const DWORD start = CPortClock::Current().TickMs();
     if (!m_pollingPaused) {
       PendingTurnStep();
       if (m_statusStopping) return;
@@ -500,7 +506,7 @@ void T2::StatusLoop() {
         if (TrackingStep() != 1 && !m_statusStopping) LiveUpdateStep();
       }
     }
-    const DWORD took = GetTickCount() - start;
+    const DWORD took = CPortClock::Current().TickMs() - start;
     wait = took >= 500 ? 0 : 500 - took;
   }
 }
@@ -624,7 +630,7 @@ int T2::SendToPort(int portIndex, const char* text, int length, char separator, 
 
 int T2::NoAnswerStatus() const {
   if (WaitsCancelled()) return kT2StatusCancelled;
-  return m_linkLost ? kT2StatusLinkLost : kT2StatusError;
+  return m_linkLost || m_ports[0].DeviceGone() ? kT2StatusLinkLost : kT2StatusError;
 }
 
 int T2::SendCommandWithProgress(const char* text, int length, char separator, int waitCount, const Progress& progress,
@@ -706,7 +712,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       DWORD waited = 0;
       do {
         const DWORD slice = std::min<DWORD>(kPollWaitSliceMs, limit - waited);
-        got = WaitForMultipleObjects(2, both, FALSE, slice);
+        got = CPortClock::Current().WaitAny(2, both, slice);
         waited += slice;
       } while (got == WAIT_TIMEOUT && waited < limit && m_commandsWaiting == 0);
       if (got == WAIT_OBJECT_0 + 1 || (got == WAIT_TIMEOUT && m_commandsWaiting > 0)) {
@@ -742,7 +748,7 @@ DWORD T2::WaitWithProgress(const Progress& p, CGPSSerial& port, const std::strin
       if (got != WAIT_OBJECT_0) got = WAIT_TIMEOUT;
       break;
     }
-    if (got == WAIT_OBJECT_0) break;
+    if (got == WAIT_OBJECT_0 || r == CGPSSerial::kWaitDeviceGone) break;
     ++timeouts;
     const bool again = (command == model.measureDistance.text && model.measureDistanceResend == 1) ||
                        (((command == model.search.text && model.searchResend == 1) ||

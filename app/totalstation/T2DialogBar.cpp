@@ -259,7 +259,7 @@ bool CT2DialogBar::WaitForDoubleTap() {
   // A second tap while the first is handled arrives as another click of the search button.
   m_secondTaps = 0;
   for (int round = 0; round < 10 && m_secondTaps == 0; ++round) {
-    Sleep(kDoubleTapMs / 10);
+    CPortClock::Current().Wait(nullptr, kDoubleTapMs / 10);
     tw::PumpMessages();
   }
   return m_secondTaps > 0;

@@ -321,7 +321,7 @@ int T2::ProcessTrackedReading() {
     if (CalcPointFromObservation(obs, &point, 0, nullptr) == 1) {
       computed = 1;
       m_host->PostLastObservation(obs);
-      const DWORD now = GetTickCount();
+      const DWORD now = CPortClock::Current().TickMs();
       if (m_previousTrackTick != 0) {
         course = azm(&m_previousTracked, &point);
         const double seconds = (now - m_previousTrackTick) / 1000.0;

@@ -71,7 +71,7 @@ int T2::ParseRoboticReply(const char* text, int port) {
   if (!r.empty() && r.back() == 0x03 && !(r.size() >= 2 && r[0] == 0x02)) r.pop_back();
   const std::string& last = m_lastCommand;
   const bool remote = m_profile.radioConnection == 3;
-  const DWORD now = GetTickCount();
+  const DWORD now = CPortClock::Current().TickMs();
   auto ackBack = [&] {
     CGPSSerial& p = m_ports[port == 1 ? 1 : 0];
     if (p.IsOpen()) p.Write(kRadioAck, 5);
@@ -349,6 +349,6 @@ int T2::ParseRoboticReply(const char* text, int port) {
 
 void T2::NoteSearchStart(bool awaitResult) {
   std::lock_guard<std::mutex> guard(m_lock);
-  m_searchStartTick = GetTickCount();
+  m_searchStartTick = CPortClock::Current().TickMs();
   m_awaitingSearchResult = awaitResult;
 }

@@ -126,7 +126,7 @@ int T2::FineAim() {
   T2Model m = ModelCopy();
   if (m.fineAdjust.length < 1) return 1;
   if (m.code != kRobotic) return SendSlot(m.fineAdjust, 5);
-  m_fineAimTick = GetTickCount();
+  m_fineAimTick = CPortClock::Current().TickMs();
   {
     std::lock_guard<std::mutex> guard(m_lock);
     std::snprintf(m_model.search.text, sizeof m_model.search.text, "C50070\x03");

@@ -17,7 +17,7 @@ double Into360(double a) {
   return a < 0 ? a + 360.0 : a;
 }
 int RoundHalfUp(double v) { return static_cast<int>(std::floor(v + 0.5)); }
-uint32_t SystemMs() { return GetTickCount(); }
+uint32_t SystemMs() { return CPortClock::Current().TickMs(); }
 }  // namespace
 
 int64_t ScanPointCount(const ScanWindow& w) {

@@ -19,7 +19,8 @@
 //                              taking it back, on figures of 1,000 and 10,000 nodes
 //   Results/OpenToEnd          the results viewer on a 500,000-byte file: read, window up,
 //                              scrolled to the end
-// Run: bench_cogo [Google Benchmark flags]
+// Run: bench_cogo [Google Benchmark flags]. The short mode (TW_BENCH_SHORT=1) has a job of
+// 10,000 points (20,000 for drawing), 10^4 positions, the smallest sizes and few iterations.
 
 #include <benchmark/benchmark.h>
 #include <proj.h>
@@ -44,6 +45,7 @@
 #include "app/mapview/NDCOperators.h"
 #include "app/mapview/tests/MapToolsFixture.h"
 #include "app/rawdata/FigureProgram.h"
+#include "bench/BenchmarkMain.h"
 #include "platform/grid/GridCtrl.h"
 #include "testing/ScriptedDialog.h"
 #include "tools/calc/CogoArea.h"
@@ -51,7 +53,7 @@
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-constexpr int kJobPoints = 50000;
+const int kJobPoints = tw::bench::Pick(50000, 10000);
 
 PNT At(const wchar_t* name, double e, double n, double z = kNullValue) {
   PNT p;
@@ -137,10 +139,13 @@ class Job : public maptools_test::MapToolsTest {
     TestApp().SetCogoServices(std::make_unique<CogoProgramServices>(TestApp()));
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> d(0, 2000);
+    // Stored as one batch, the table written out once at the end (the set-up is not timed).
+    points_->GetPoints()->SetAutoFlush(0);
     for (int i = 1; i <= kJobPoints; ++i) {
       PNT p = At(std::to_wstring(i).c_str(), 10000 + d(rng), 20000 + d(rng), 100 + d(rng) / 100);
       if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
     }
+    points_->GetPoints()->SetAutoFlush(1);
     grid = std::make_unique<CGridCtrl>();
     CWnd* parent = frame_;
     if (!grid->Create(CRect(0, 0, 300, 200), parent, 1150)) return false;
@@ -175,10 +180,12 @@ class Job : public maptools_test::MapToolsTest {
     if (figures) return true;
     std::mt19937 rng(9);
     std::uniform_real_distribution<double> d(0, 2000);
+    points_->GetPoints()->SetAutoFlush(0);
     for (int i = kJobPoints + 1; i <= 2 * kJobPoints; ++i) {
       PNT p = At(std::to_wstring(i).c_str(), 13000 + d(rng), 20000 + d(rng), 100 + d(rng) / 100);
       if (points_->StorePoint(&p, 1, 0, 0, 0, 0, 0, 0, 0) != 1) return false;
     }
+    points_->GetPoints()->SetAutoFlush(1);
     services = std::make_unique<CFigureJobServices>();
     // The figure services bring a points table of their own: the job stays the test's.
     tw::jobdata::SetCurrentPointAccess(points_.get());
@@ -227,15 +234,16 @@ Job* TheJob() {
 
 // --- area --------------------------------------------------------------------------------------
 
-// 10,000 entries round a circle of 1,000 m: corners, every other course an arc about the
-// circle's centre (short), every tenth arc the long way round a small bulge.
+// 10,000 entries (500 in the short mode) round a circle of 1,000 m: corners, every other course
+// an arc about the circle's centre (short), every tenth arc the long way round a small bulge.
 std::vector<std::pair<PNT, int>> Boundary() {
   std::vector<std::pair<PNT, int>> list;
-  const int corners = 6667;
-  for (int i = 0; i < corners && list.size() < 10000; ++i) {
+  const size_t entries = tw::bench::Pick<size_t>(10000, 500);
+  const int corners = static_cast<int>((entries * 2 + 2) / 3);
+  for (int i = 0; i < corners && list.size() < entries; ++i) {
     const double a = 2 * kPi * i / corners;
     list.push_back({At(L"", 5000 + 1000 * std::cos(a), 5000 + 1000 * std::sin(a)), 0});
-    if (i % 2 == 0 && i + 1 < corners && list.size() < 9999) list.push_back({At(L"", 5000, 5000), 1});
+    if (i % 2 == 0 && i + 1 < corners && list.size() < entries - 1) list.push_back({At(L"", 5000, 5000), 1});
   }
   return list;
 }
@@ -529,7 +537,9 @@ void TemplateSaveByWindow(benchmark::State& state) {
   }
   tw::mapview::SetMapNeighbours(nullptr);
   state.counters["points"] = static_cast<double>(picked);
-  if (picked < 4000 && !state.error_occurred()) state.SkipWithError("the window picked too few points");
+  // The window holds about a tenth of the job's points (5,000 of 50,000).
+  if (picked < static_cast<size_t>(kJobPoints) * 2 / 25 && !state.error_occurred())
+    state.SkipWithError("the window picked too few points");
 }
 
 // The drawing tool on a figure's end: line (mode 0) or arc (mode 1) steps.
@@ -627,21 +637,18 @@ void ResultsOpenToEnd(benchmark::State& state) {
 BENCHMARK(AreaComputeAndDraw)->Name("Area/ComputeAndDraw")->Unit(benchmark::kMillisecond);
 BENCHMARK(AreaCompute)->Name("Area/Compute")->Unit(benchmark::kMillisecond);
 BENCHMARK(AreaBareAccumulator)->Name("Area/BareAccumulator")->Unit(benchmark::kMillisecond);
-BENCHMARK(TransformOurs)->Name("Transform/Ours")->Arg(1000000)->Unit(benchmark::kMillisecond);
-BENCHMARK(TransformProj)->Name("Transform/Proj")->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(TransformOurs)->Name("Transform/Ours")->Arg(tw::bench::Pick(1000000, 10000))->Unit(benchmark::kMillisecond);
+BENCHMARK(TransformProj)->Name("Transform/Proj")->Arg(tw::bench::Pick(1000000, 10000))->Unit(benchmark::kMillisecond);
+// 1,000, 10,000 and 50,000 selected points; the short mode takes 1,000.
+void RotTransSizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000);
+  if (!tw::bench::Short()) b->Arg(10000)->Arg(50000);
+}
 // One pass over many points takes seconds: one iteration each.
-BENCHMARK(RotTransPasses)
-    ->Name("RotTrans/Passes")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
-    ->Iterations(1)
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(RotTransPasses)->Name("RotTrans/Passes")->Apply(RotTransSizes)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(RotTransStoreFloor)
     ->Name("RotTrans/StoreFloor")
-    ->Arg(1000)
-    ->Arg(10000)
-    ->Arg(50000)
+    ->Apply(RotTransSizes)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(TemplateRead)->Name("Template/Read")->Unit(benchmark::kMillisecond);
@@ -651,27 +658,34 @@ BENCHMARK(TemplateCollect)->Name("Template/Collect")->Unit(benchmark::kMilliseco
 BENCHMARK(TemplateSaveByWindow)->Name("Template/SaveByWindow")->Unit(benchmark::kMillisecond);
 // {figure nodes, mode 0 line / 1 arc}
 BENCHMARK(DrawPreview)->Name("Draw/Preview")->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond);
+// {figure nodes, mode}: figures of 1,000 and 10,000 nodes; the short mode takes 1,000.
+void DrawSizes(benchmark::internal::Benchmark* b) {
+  b->ArgsProduct({tw::bench::Pick<std::vector<int64_t>>({1000, 10000}, {1000}), {0, 1}});
+}
 BENCHMARK(DrawStore)
     ->Name("Draw/Store")
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
-    ->Iterations(20)
+    ->Apply(DrawSizes)
+    ->Iterations(tw::bench::Pick(20, 2))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(DrawUndoStep)
     ->Name("Draw/Undo")
-    ->ArgsProduct({{1000, 10000}, {0, 1}})
-    ->Iterations(20)
+    ->Apply(DrawSizes)
+    ->Iterations(tw::bench::Pick(20, 2))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(ResultsOpenToEnd)->Name("Results/OpenToEnd")->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(ResultsOpenToEnd)
+    ->Name("Results/OpenToEnd")
+    ->UseManualTime()
+    ->Iterations(tw::bench::Pick(5, 1))
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
+  if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
+  const int status = tw::bench::RunBenchmarks();
   benchmark::Shutdown();
   // The job and its window system stay up until the process ends; the report is written out
   // first (_Exit flushes nothing, and a report to a file or a pipe is still buffered).
   std::fflush(stdout);
   std::fflush(stderr);
-  std::_Exit(0);
+  std::_Exit(status);
 }

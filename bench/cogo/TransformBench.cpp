@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/cogo/LtParamSet.h"
+#include "bench/BenchShort.h"
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -47,8 +48,8 @@ double RunProj(PJ* pj, const Positions& in, Positions& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : tw::bench::Pick<size_t>(1000000, 20000);
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : tw::bench::Pick(7, 1);
   const TSC_LTPARAMS p{200000, 300000, 1000, 5000, 30, 1.0002, 1.5, 1e-4, -2e-4};
   CLtParamPublisher pub;
   pub.Publish(p);

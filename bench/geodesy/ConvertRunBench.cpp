@@ -30,6 +30,7 @@
 #include <vector>
 
 #include "app/gnssui/GPSPosition.h"
+#include "bench/BenchShort.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/DevicePath.h"
 
@@ -60,8 +61,8 @@ std::string NoGeoidName() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
-  const int rounds = argc > 2 ? std::atoi(argv[2]) : 7;
+  const size_t count = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : tw::bench::Pick<size_t>(1000000, 20000);
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : tw::bench::Pick(7, 1);
   AfxWinInit();
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
   std::string root = (std::filesystem::temp_directory_path() / "twbenchXXXXXX").string();

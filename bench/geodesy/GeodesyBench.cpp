@@ -19,6 +19,7 @@
 
 #include "app/gnssui/GPSPosition.h"
 #include "app/shell/ComboEx.h"
+#include "bench/BenchmarkMain.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Sync.h"
@@ -175,11 +176,12 @@ void BM_FillLists(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_LlhToGrid)->DenseRange(0, 2)->Iterations(1000000);
-BENCHMARK(BM_BareProjTrans)->DenseRange(0, 2)->Iterations(1000000);
-BENCHMARK(BM_LlhToGridGeoid)->DenseRange(0, 2)->Iterations(1000000);
-BENCHMARK(BM_ConvertLockOnly)->Iterations(1000000);
-BENCHMARK(BM_TwoThreads)->Threads(2)->Iterations(500000)->UseRealTime();
-BENCHMARK(BM_FillLists)->Unit(benchmark::kMillisecond)->Iterations(5);
+const benchmark::IterationCount kMillion = tw::bench::Pick<benchmark::IterationCount>(1000000, 1000);
+BENCHMARK(BM_LlhToGrid)->DenseRange(0, 2)->Iterations(kMillion);
+BENCHMARK(BM_BareProjTrans)->DenseRange(0, 2)->Iterations(kMillion);
+BENCHMARK(BM_LlhToGridGeoid)->DenseRange(0, 2)->Iterations(kMillion);
+BENCHMARK(BM_ConvertLockOnly)->Iterations(kMillion);
+BENCHMARK(BM_TwoThreads)->Threads(2)->Iterations(kMillion / 2)->UseRealTime();
+BENCHMARK(BM_FillLists)->Unit(benchmark::kMillisecond)->Iterations(tw::bench::Pick(5, 1));
 
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include "app/gnss/drivers/G2Hemisphere.h"
 #include "app/gnss/drivers/G2Navcom.h"
 #include "app/gnss/drivers/G2Trimble.h"
+#include "bench/BenchShort.h"
 #include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -52,7 +53,7 @@ long Run(G2Base& driver, const std::string& bytes, int mode, const char* termina
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int epochs = argc > 1 ? std::atoi(argv[1]) : 200000;
+  const int epochs = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(200000, 2000);
   FakeG2Host host;
   CGPSConfig config;
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/gnss/G2.h"
+#include "bench/BenchShort.h"
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
@@ -64,7 +65,8 @@ std::string GrilLatitude(double lat) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 30;
+  int status = 0;  // 1 when a receiver did not connect
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(30, 1);
   FakeG2Host host;
   const double k = M_PI / 180.0;
   struct Kind {
@@ -119,6 +121,7 @@ int main(int argc, char** argv) {
     g2.Config().Profile().GNSSModel = kind.code;
     if (g2.ConnectReceiver() != 1) {
       std::printf("%s: the receiver did not connect\n", kind.name);
+      status = 1;
       continue;
     }
     std::mutex lock;
@@ -158,5 +161,5 @@ int main(int argc, char** argv) {
         kind.name, 1000 / kind.periodMs, seconds, ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(),
         cpu * 100.0, (cpu - simCpu) * 100.0);
   }
-  return 0;
+  return status;
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/gnss/G2.h"
+#include "bench/BenchShort.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 
@@ -47,7 +48,8 @@ class Services : public G2Services {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 60;
+  int status = 0;  // 1 when a receiver did not connect
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(60, 1);
   std::vector<std::string> ggas;
   std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/rst39.log");
   std::string line;
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     sim.SetScript(ggas, 1000 / rate);
     if (g2.ConnectReceiver() != 1) {
       std::printf("%d Hz: the receiver did not connect\n", rate);
+      status = 1;
       continue;
     }
     {
@@ -91,8 +94,9 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     // Idle: no input, no CPU.
     const double idle0 = CpuSeconds();
-    std::this_thread::sleep_for(std::chrono::seconds(3));
-    const double idle = (CpuSeconds() - idle0) / 3.0;
+    const int idleSeconds = tw::bench::Pick(3, 1);
+    std::this_thread::sleep_for(std::chrono::seconds(idleSeconds));
+    const double idle = (CpuSeconds() - idle0) / idleSeconds;
     g2.DisconnectReceiver(0);
     // The latitude of each script entry identifies it; the sentences repeat every cycle, so each
     // live call is matched to the latest send of its entry before it.
@@ -125,5 +129,5 @@ int main(int argc, char** argv) {
         "(simulator included), idle %.3f%% (the simulator's 10 ms rate watch)\n",
         rate, seconds, ms.size(), ms[ms.size() / 2], ms[ms.size() * 99 / 100], ms.back(), cpu * 100.0, idle * 100.0);
   }
-  return 0;
+  return status;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gnss/drivers/G2Navcom.h"
+#include "bench/BenchShort.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"
@@ -25,7 +26,7 @@ long long NowUs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(20, 1);
   tw::testing::FakeG2Host host;
   host.instrumentType = 4;
   tw::testing::NmeaSimulator sim(115200);

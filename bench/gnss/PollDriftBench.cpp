@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/gnss/G2.h"
+#include "bench/BenchShort.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/LeicaScript.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -27,7 +28,8 @@ long long NowMs() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int seconds = argc > 1 ? std::atoi(argv[1]) : 20;
+  int status = 0;  // 1 when a receiver did not connect
+  const int seconds = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(20, 2);
   FakeG2Host host;
   struct Kind {
     const char* name;
@@ -60,6 +62,7 @@ int main(int argc, char** argv) {
       g2.Config().Profile().GNSSModel = kind.code;
       if (g2.ConnectReceiver() != 1) {
         std::printf("%s: the receiver did not connect\n", kind.name);
+        status = 1;
         continue;
       }
       {
@@ -81,5 +84,5 @@ int main(int argc, char** argv) {
                   kind.name, slowMs, seconds, periods.size(), mean, periods[periods.size() / 2], periods.back());
     }
   }
-  return 0;
+  return status;
 }

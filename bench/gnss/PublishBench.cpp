@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "app/gnss/G2Base.h"
+#include "bench/BenchShort.h"
 #include "platform/system/Socket.h"
 #include "testing/gnss/ScriptedTcpServer.h"
 
@@ -20,7 +21,7 @@ class Driver : public G2Base {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::atoi(argv[1]) : 20000;
+  const int rounds = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(20000, 200);
   double base = 0;
   for (int entries : {0, 100, 5000}) {
     CGPSConfig config;

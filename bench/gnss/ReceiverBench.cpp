@@ -1,12 +1,10 @@
-// The NovAtel and GRIL drivers on a user's workload:
-//  1. NovAtel binary: a million BESTPOSB/PSRDOPB/BSLNXYZB logs framed by the port's framer,
-//     CRC-checked, decoded and published, beside RTKLIB's convbin on the same file (convbin
-//     frames and CRC-checks every log too, and skips these logs);
-//  2. GRIL "NAVPOS" records through the GRIL parser beside a bare line split of the same bytes;
-//  3. a GRIL rover start (about fifty commands) over a pseudo-terminal against a receiver that
+// The GRIL driver on a user's workload (the NovAtel binary logs beside convbin are in
+// bench_gnss_parse):
+//  1. GRIL "NAVPOS" records through the GRIL parser beside a bare line split of the same bytes;
+//  2. a GRIL rover start (about fifty commands) over a pseudo-terminal against a receiver that
 //     answers at once, beside a bare write-then-read-the-reply loop on the same terminal with the
 //     port reader's serial calls, round by round in alternating order (medians compared).
-//   bench_gnss_receivers [logs]
+//   bench_gnss_receivers [records x 4]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,73 +15,26 @@
 #include <vector>
 
 #include "app/gnss/drivers/G2Javad.h"
-#include "app/gnss/drivers/G2Novatel5.h"
+#include "bench/BenchShort.h"
 #include "platform/deviceport/GPSSerial.h"
-#include "platform/deviceport/PortFramer.h"
 #include "platform/system/Files.h"
 #include "platform/system/Serial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
 #include "testing/gnss/NmeaSimulator.h"
-#include "testing/gnss/NovatelText.h"
 
 namespace {
 double Seconds(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
-namespace nv = tw::testing::novatel;
 }  // namespace
 
 int main(int argc, char** argv) {
-  const size_t logs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 1000000;
+  const size_t logs = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : tw::bench::Pick<size_t>(1000000, 10000);
   tw::testing::FakeG2Host host;
-
-  // 1. NovAtel binary.
-  std::string stream;
-  stream.reserve(logs * 90);
-  for (size_t i = 0; i < logs; ++i) {
-    const uint32_t ms = 345600000u + 50u * static_cast<uint32_t>(i / 3);
-    switch (i % 3) {
-      case 0:
-        stream += nv::Binary(42, nv::BestPosBody(0, 50, 51.1 + i * 1e-9, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1, 9),
-                             2230, ms);
-        break;
-      case 1: stream += nv::Binary(174, nv::PsrDopBody(1.9f, 1.1f), 2230, ms); break;
-      default: stream += nv::Binary(686, nv::BslnXyzBody(10.0, 20.0, 30.0, 0.01f, 0.01f, 0.02f), 2230, ms); break;
-    }
-  }
-  const std::string path = "/tmp/bench_gnss_novatel.bin";
-  std::ofstream(path, std::ios::binary) << stream;
   CGPSConfig config;
-  G2Novatel5 novatel(&config, nullptr);
-  CPortFramer framer;
-  framer.SetReadMode(128);
-  framer.SetTerminators("\r\n");
-  auto t0 = std::chrono::steady_clock::now();
-  size_t framed = 0;
-  const auto* bytes = reinterpret_cast<const uint8_t*>(stream.data());
-  for (size_t i = 0; i < stream.size();) {
-    bool done = false;
-    i += framer.FeedSome(bytes + i, stream.size() - i, 0, &done);
-    if (!done) continue;
-    const std::string_view m = framer.Message();
-    novatel.ParseData(m.data(), static_cast<int>(m.size()));
-    ++framed;
-  }
-  const double ours = Seconds(t0);
-  const std::string command = "cd /tmp && convbin -r nov -o /tmp/bench_gnss_novatel.obs " + path + " >/dev/null 2>&1";
-  t0 = std::chrono::steady_clock::now();
-  const int rc = std::system(command.c_str());
-  const double convbin = Seconds(t0);
-  std::printf("NovAtel binary logs   %zu (%.1f MB), %zu framed, %d CRC failures\n", logs, stream.size() / 1e6, framed,
-              novatel.m_ChecksumFailures.load());
-  std::printf("  ours (frame+CRC+decode+publish) %.3f s, %.0f logs/s\n", ours, logs / ours);
-  std::printf("  convbin -r nov                  %.3f s (exit %d), %.0f logs/s\n", convbin, rc, logs / convbin);
-  std::printf("  ratio ours/convbin              %.2f (target >= 0.5)\n", convbin / ours);
-  std::remove(path.c_str());
-  std::remove("/tmp/bench_gnss_novatel.obs");
 
-  // 2. GRIL records against a bare line split.
+  // 1. GRIL records against a bare line split.
   const size_t records = logs / 4;
   std::string gril;
   const std::string record = tw::testing::GrilRecord(
@@ -92,7 +43,7 @@ int main(int argc, char** argv) {
                              "\r\n";
   for (size_t i = 0; i < records; ++i) gril += record;
   G2Javad javad(&config, nullptr);
-  t0 = std::chrono::steady_clock::now();
+  auto t0 = std::chrono::steady_clock::now();
   size_t parsed = 0;
   for (size_t at = 0; at < gril.size();) {
     const size_t end = gril.find('\r', at);
@@ -115,7 +66,7 @@ int main(int argc, char** argv) {
   std::printf("GRIL NAVPOS records   %zu: parse %.3f s (%.0f/s), bare split %.4f s (%.0f/s), ratio %.3f (%zu)\n",
               parsed, parse, parsed / parse, floor, split / floor, floor / parse, sum % 7);
 
-  // 3. A GRIL rover start over a pseudo-terminal against the floor: the same commands written
+  // 2. A GRIL rover start over a pseudo-terminal against the floor: the same commands written
   // and each reply read by one thread on the same terminal, with the serial calls the port's
   // reader makes. Most of a round trip is the hand-over between the simulator's thread and ours,
   // and what that costs depends on where the scheduler puts them (on one processor about half of
@@ -129,7 +80,7 @@ int main(int argc, char** argv) {
   config.Profile().Port = 58;
   config.Profile().CorrectionMode = 4;
   config.Profile().CorrectionMsg = 1;
-  const int pairs = 15, rounds = 2;
+  const int pairs = tw::bench::Pick(15, 2), rounds = 2;
   std::vector<double> driverMs, floorMs, pairRatio;
   std::vector<std::string> sent;
   int unanswered = 0;

@@ -14,6 +14,7 @@
 
 #include "app/gnss/drivers/G2Altus.h"
 #include "app/gnss/drivers/G2Thales.h"
+#include "bench/BenchShort.h"
 #include "platform/deviceport/PortFramer.h"
 #include "testing/gnss/AltusScript.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -31,7 +32,7 @@ double Run(const std::string& command) {
 
 int main(int argc, char** argv) {
   namespace t = tw::testing;
-  const size_t blocks = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 400000;
+  const size_t blocks = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : tw::bench::Pick<size_t>(400000, 4000);
   t::FakeG2Host host;
   CGPSConfig config;
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/gnssui/GPSDlgNTRIP.h"
+#include "bench/BenchShort.h"
 #include "bench/gnssui/BenchSupport.h"
 #include "app/gnssui/GPSPages.h"
 #include "app/gnssui/GPSTolerancePages.h"
@@ -62,7 +63,7 @@ G2DataNTRIPSourcetable Generated(int count) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int openings = argc > 1 ? std::atoi(argv[1]) : 50;
+  const int openings = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(50, 2);
   gnssbench::StartApp("tw-bench-gnssui", false);
 
   BenchSeam seam;

@@ -50,6 +50,7 @@
 #include "app/gnssui/GPSPosition.h"
 #include "app/gnssui/GPSStatusDialogs.h"
 #include "app/gnssui/GnssSeam.h"
+#include "bench/BenchShort.h"
 #include "bench/gnssui/BenchSupport.h"
 #include "app/shell/LindquayApp.h"
 #include "platform/framework/values/CString.h"
@@ -82,7 +83,7 @@ G2Data Fix(int i) {
   f.Position.SigmaNorth = 0.010 + 0.0001 * (i % 7);
   f.Position.SigmaEast = 0.012;
   f.Position.SigmaHeight = 0.02;
-  f.Position.SolutionType = 0x8000;
+  f.Position.SolutionType = gnss::kSolRtkFixed;
   f.Satellites.SatellitesUsed = 12;
   f.Satellites.PDOP = 1.4;
   f.Correction.Age = 1.0;
@@ -236,7 +237,7 @@ struct AddEpochFloorState {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int openings = argc > 1 ? std::atoi(argv[1]) : 50;
+  const int openings = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(50, 2);
   CLindquayApp* app = gnssbench::StartApp("tw-bench-gnssui-status", true);
   app->GetSurveyUtility().SetLengthUnit(1, 0);
 
@@ -256,7 +257,7 @@ int main(int argc, char** argv) {
   proj_destroy(raw);
 
   // --- The auto-record test against its floor ---------------------------------------------------
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 9;
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : tw::bench::Pick(9, 1);
   // A third argument runs one part alone (for a profiler): "auto" or "average".
   const std::string part = argc > 3 ? argv[3] : "";
   HANDLE lock = CreateMutex(nullptr, FALSE, L"ConvertMutex");

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <random>
 
+#include "bench/BenchmarkMain.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/DrawList.h"
@@ -141,8 +142,8 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
   HC_Define_System_Options("no warnings, no message limit, no errors");
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
+  const int status = tw::bench::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

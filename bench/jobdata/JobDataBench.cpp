@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchShort.h"
 #include "tools/base/CgPointDB.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
@@ -269,7 +270,7 @@ int main(int argc, char** argv) {
   AfxWinInit();
   std::vector<long> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
-  if (sizes.empty()) sizes = {10000, 100000};
+  if (sizes.empty()) sizes = tw::bench::Pick<std::vector<long>>({10000, 100000}, {2000});
   Shapelib shp;
   const bool haveShp = shp.Load();
   if (!haveShp) std::printf("(shapelib's libshp.so.2 not found: no side-by-side read)\n");

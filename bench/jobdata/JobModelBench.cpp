@@ -34,6 +34,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/jobdata/ZonesLQ.h"
+#include "bench/BenchShort.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
@@ -140,7 +141,7 @@ AlignmentLQ* NewAlignment(const wchar_t* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long n = argc > 1 ? std::atol(argv[1]) : 100000;
+  const long n = argc > 1 ? std::atol(argv[1]) : tw::bench::Pick(100000L, 2000L);
   const std::string dir = std::filesystem::temp_directory_path() / ("twmodelbench" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   tw::SetDeviceRoot(dir);

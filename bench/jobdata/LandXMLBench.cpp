@@ -1,11 +1,15 @@
-// Run: bench_landxml points N | surface P F   (one size per process, so the peak is its own)
+// Run: bench_landxml points N | surface P F   (one size per process, so the peak is its own;
+// without arguments in the short mode, TW_BENCH_SHORT=1: 2,000 points, then a surface of 2,000
+// points and 4,000 faces)
 // A LandXML file is written to a temporary folder, then, best of 3:
 //   bare     expat parsing the file in the reader's 8096-byte blocks with handlers that do
 //            nothing (the floor any import stands on)
-//   import   LandXML::Import of the file into a fresh document (the model classes through the
-//            default factory): N CgPoints into one point group, or one surface of P points
-//            and F faces
-//   export   (points) the document written back as LandXML (FStream, Windows-1252)
+//   import   LandXML::Import of the file into a fresh document: N CgPoints into one point group
+//            of the program's document (the program's factory), or one surface of P points and
+//            F faces (the model classes through the default factory, which read a surface's
+//            points at once)
+//   export   (points) the program's document written back as LandXML by its own writer
+//            (LXDocLQ::toXml into an FStream, Windows-1252)
 //   handover (surface) the surface's end of element, which hands the surface to the surface
 //            library, timed alone
 // Peak memory is the process's maximum resident size at the end.
@@ -20,9 +24,13 @@
 #include <string>
 #include <vector>
 
+#include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/LandXML.h"
 #include "app/jobdata/LandXMLFactory.h"
-#include "tools/model/CgPoint.h"
+#include "app/jobdata/ModelCollectionsLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
+#include "bench/BenchShort.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
 #include "tools/model/Surface.h"
@@ -73,14 +81,7 @@ std::wstring Wide(const std::string& s) { return std::wstring(s.begin(), s.end()
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  if (argc < 3) {
-    std::fprintf(stderr, "usage: bench_landxml points N | surface P F\n");
-    return 2;
-  }
-  const std::string kind = argv[1];
-  const long n = std::atol(argv[2]);
-  const long faces = argc > 3 ? std::atol(argv[3]) : 2 * n;
+int Run(const std::string& kind, long n, long faces) {
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("tw_landxml_bench_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
@@ -89,34 +90,44 @@ int main(int argc, char** argv) {
 
   double bare = 1e300, import = 1e300, out = 1e300, handover = 0;
   std::size_t built = 0;
-  for (int run = 0; run < 3; ++run) {
-    bare = std::min(bare, BareParse(path));
-    tw::jobdata::LandXMLModelFactory factory;
+  // An import of the file through the factory, timed into `import`; false after its message.
+  auto timedImport = [&](tw::jobdata::LandXMLFactory& factory) {
     tw::jobdata::LandXML reader(factory);
     reader.SetShowMessages(false);
     const auto t0 = Clock::now();
     if (!reader.Import(Wide(path).c_str())) {
       std::fprintf(stderr, "import failed: %ls\n", reader.LastError().GetString());
-      return 1;
+      return false;
     }
     import = std::min(import, Ms(t0, Clock::now()));
+    return true;
+  };
+  for (int run = 0; run < 3; ++run) {
+    bare = std::min(bare, BareParse(path));
     if (kind == "points") {
-      built = factory.Members(factory.Groups(eCgPoints).front()).size();
+      LXDocLQ doc;
+      tw::jobdata::ProgramLandXMLFactory factory(&doc);
+      if (!timedImport(factory)) return 1;
+      CgPointsLQ* group = doc.cgPoints().Find(L"Job");
+      built = group ? static_cast<std::size_t>(group->pointMap().GetCount()) : 0;
+      doc.setInclude(LXDocLQ::kIncCgPoints, 1);
       const auto t1 = Clock::now();
       FStream file(Wide((dir / "saved.xml").string()).c_str());
-      factory.WriteDocument(file);
+      doc.toXml(file);
       file.Close();
       out = std::min(out, Ms(t1, Clock::now()));
-    } else {
-      auto* surface = static_cast<Surface*>(factory.Members(factory.Groups(eSurfaces).front()).front());
-      built = static_cast<std::size_t>(surface->getDefinition()->getPnts()->P().GetCount());
-      // The hand-over alone, on a surface of the same name made afresh.
-      Surface again(nullptr);
-      again.setName(L"Ground copy");
-      const auto t1 = Clock::now();
-      again.OnEndElement();
-      handover = Ms(t1, Clock::now());
+      continue;
     }
+    tw::jobdata::LandXMLModelFactory factory;
+    if (!timedImport(factory)) return 1;
+    auto* surface = static_cast<Surface*>(factory.Members(factory.Groups(eSurfaces).front()).front());
+    built = static_cast<std::size_t>(surface->getDefinition()->getPnts()->P().GetCount());
+    // The hand-over alone, on a surface of the same name made afresh.
+    Surface again(nullptr);
+    again.setName(L"Ground copy");
+    const auto t1 = Clock::now();
+    again.OnEndElement();
+    handover = Ms(t1, Clock::now());
   }
   std::printf("%s %ld%s (%.1f MB): bare %.0f ms, import %.0f ms (%.1fx bare)", kind.c_str(), n,
               kind == "points" ? "" : (" P, " + std::to_string(faces) + " F").c_str(), mb, bare, import, import / bare);
@@ -125,4 +136,19 @@ int main(int argc, char** argv) {
   std::printf(", built %zu, peak %ld MB\n", built, PeakKb() / 1024);
   std::filesystem::remove_all(dir);
   return 0;
+}
+
+int main(int argc, char** argv) {
+  // The document's writer shows its progress window (offscreen here).
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (argc < 3 && tw::bench::Short()) {
+    const int points = Run("points", 2000, 0);
+    return Run("surface", 2000, 4000) != 0 ? 1 : points;
+  }
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: bench_landxml points N | surface P F\n");
+    return 2;
+  }
+  const long n = std::atol(argv[2]);
+  return Run(argv[1], n, argc > 3 ? std::atol(argv[3]) : 2 * n);
 }

@@ -30,6 +30,7 @@
 #include "app/jobdata/LandXML.h"
 #include "app/jobdata/LandXMLFactory.h"
 #include "app/jobdata/SvPnts.h"
+#include "bench/BenchmarkMain.h"
 #include "platform/framework/Afx.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
@@ -132,7 +133,12 @@ void JobOpen(benchmark::State& state) {
   tw::jobdata::SetMapSeam(nullptr);
   tw::jobdata::SetCurrentPointAccess(nullptr);
 }
-BENCHMARK(JobOpen)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+// 10^4, 10^5 and 10^6 points; the short mode (bench/BenchShort.h) takes the smallest only.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(10000);
+  if (!tw::bench::Short()) b->Arg(100000)->Arg(1000000);
+}
+BENCHMARK(JobOpen)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // ---- LandXML surface import ----
 
@@ -171,15 +177,15 @@ void SurfaceImport(benchmark::State& state) {
   state.counters["model_MB"] = model / 1e6;
   state.counters["peak_MB"] = static_cast<double>(u.ru_maxrss) / 1024.0;
 }
-BENCHMARK(SurfaceImport)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(SurfaceImport)->Apply(Sizes)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   AfxWinInit();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
+  const int status = tw::bench::RunBenchmarks();
   benchmark::Shutdown();
-  return 0;
+  return status;
 }

@@ -1,13 +1,16 @@
 // DXF exchange and rasters at job size, printed as a table:
-//  - import of a generated R12 drawing of about 50 MB (10^6 entities: lines, 50-vertex
-//    polylines, points, texts, arcs, 3D faces): MB/s, entities/s, peak memory, then unloading
-//    it; GDAL's reader (ogrinfo -ro -al -so) on the same file, timed the same way;
+//  - import of an R12 drawing of 10^6 entities (lines, 50-vertex polylines, points, texts,
+//    arcs, 3D faces; about 150 MB) written by the program's DXF writer: MB/s, entities/s, peak
+//    memory, then unloading it; GDAL's reader (ogrinfo -ro -al -so) on the same file, timed the
+//    same way;
 //  - export of 50,000 points with four labels and 5,000 figures with arcs and smoothed runs;
 //  - loading 4096^2 and 10000^2 TIFF and JPEG pictures beside libtiff's TIFFReadRGBAImage.
 // Each measurement runs in a child process of its own so that its peak memory is its own.
 // Targets: import no slower than GDAL, unloading under 1 s, export under 2 s, picture loads
 // within 1.5 x of libtiff.
 //   tw_dxf_bench [folder for the generated files]
+// The short mode (TW_BENCH_SHORT=1): 10^4 entities, 2,000 points and 200 figures, 512^2 pictures.
+// A measurement that fails makes the exit status 1.
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,10 +26,13 @@
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/DxfWriter.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
+#include "bench/BenchShort.h"
 #include "platform/image/RasterImage.h"
 #include "platform/system/DevicePath.h"
 
@@ -66,53 +72,40 @@ std::string InChild(const std::function<std::string()>& fn) {
   return out;
 }
 
-long MakeDrawing(const std::string& path) {
+// The drawing, written by the program's DXF writer.
+long MakeDrawing(const std::string& path, long count) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(0.0, 2000.0);
-  std::FILE* f = std::fopen(path.c_str(), "w");
-  std::fputs("0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n",
-             f);
-  for (int l = 0; l < 20; ++l) std::fprintf(f, "0\nLAYER\n2\nL%d\n70\n0\n62\n%d\n6\nCONTINUOUS\n", l, 1 + l);
-  std::fputs("0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n", f);
+  tw::mapview::DxfWriter w("0.2", 3);
+  std::vector<std::wstring> layers;
+  for (int l = 0; l < 20; ++l) {
+    layers.push_back(L"L" + std::to_wstring(l));
+    w.Layer(layers.back(), 1 + l);
+  }
   long entities = 0;
   const double e0 = 512000.0, n0 = 6234000.0;
-  for (long i = 0; entities < 1000000; ++i) {
-    const int layer = static_cast<int>(i % 20);
+  for (long i = 0; entities < count; ++i) {
+    const std::wstring& layer = layers[static_cast<std::size_t>(i % 20)];
     const double x = e0 + u(rng), y = n0 + u(rng);
     switch (i % 6) {
-      case 0:
-        std::fprintf(f, "0\nLINE\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n10.0\n11\n%.3f\n21\n%.3f\n31\n11.0\n", layer, x, y,
-                     x + 5, y + 3);
-        break;
+      case 0: w.Line(layer, {x, y, 10.0}, {x + 5, y + 3, 11.0}); break;
       case 1:
         if (i % 60 == 1) {  // one polyline of 50 vertices in ten turns
-          std::fprintf(f, "0\nPOLYLINE\n8\nL%d\n66\n1\n70\n8\n", layer);
-          for (int v = 0; v < 50; ++v)
-            std::fprintf(f, "0\nVERTEX\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n%.3f\n70\n32\n", layer, x + v, y + (v % 3),
-                         10.0 + v * 0.1);
-          std::fprintf(f, "0\nSEQEND\n8\nL%d\n", layer);
+          std::vector<tw::mapview::DxfWriter::Xyz> vertices;
+          for (int v = 0; v < 50; ++v) vertices.push_back({x + v, y + (v % 3), 10.0 + v * 0.1});
+          w.Polyline3D(layer, 256, vertices);
         } else {
-          std::fprintf(f, "0\nPOINT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n12.5\n", layer, x, y);
+          w.Point(layer, {x, y, 12.5});
         }
         break;
-      case 2: std::fprintf(f, "0\nPOINT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n12.5\n", layer, x, y); break;
-      case 3:
-        std::fprintf(f, "0\nTEXT\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n0.5\n1\nP%ld\n", layer, x, y, i);
-        break;
-      case 4:
-        std::fprintf(f, "0\nARC\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n0.0\n40\n2.5\n50\n10.0\n51\n170.0\n", layer, x, y);
-        break;
-      default:
-        std::fprintf(
-            f,
-            "0\n3DFACE\n8\nL%d\n10\n%.3f\n20\n%.3f\n30\n1\n11\n%.3f\n21\n%.3f\n31\n2\n12\n%.3f\n22\n%.3f\n32\n3\n"
-            "13\n%.3f\n23\n%.3f\n33\n3\n",
-            layer, x, y, x + 1, y, x + 1, y + 1, x + 1, y + 1);
+      case 2: w.Point(layer, {x, y, 12.5}); break;
+      case 3: w.Text(layer, L"P" + std::to_wstring(i), {x, y, 0.0}, "0.5"); break;
+      case 4: w.Arc(layer, {x, y, 0.0}, 2.5, 10.0, 170.0); break;
+      default: w.Face3D(layer, {{{x, y, 1}, {x + 1, y, 2}, {x + 1, y + 1, 3}, {x + 1, y + 1, 3}}});
     }
     ++entities;
   }
-  std::fputs("0\nENDSEC\n0\nEOF\n", f);
-  std::fclose(f);
+  std::ofstream(path, std::ios::binary) << w.Finish();
   return entities;
 }
 
@@ -121,10 +114,10 @@ class BenchJob : public tw::mapview::DxfJobSource {
   BenchJob() {
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> u(0.0, 2000.0);
-    for (int i = 0; i < 50000; ++i)
+    for (int i = 0, n = tw::bench::Pick(50000, 2000); i < n; ++i)
       points.push_back({L"P" + std::to_wstring(i), L"TREE", L"note " + std::to_wstring(i), 512000 + u(rng),
                         6234000 + u(rng), 100 + u(rng) / 100});
-    for (int i = 0; i < 5000; ++i) {
+    for (int i = 0, n = tw::bench::Pick(5000, 200); i < n; ++i) {
       tw::mapview::DxfFigure f{L"FENCE", {}};
       const double x = 512000 + u(rng), y = 6234000 + u(rng);
       f.nodes = {{x, y, 10, 0},          {x + 10, y, 10, 0}, {x + 10, y + 10, 10, 1}, {x + 20, y, 10, 0},
@@ -160,6 +153,13 @@ void MakePicture(const std::string& tif, const std::string& jpg, int size) {
   fs::remove(pgm);
 }
 
+// A measurement's lines printed; one that failed is noted for the exit status.
+bool g_failed = false;
+void Report(const std::string& lines) {
+  std::printf("%s", lines.c_str());
+  if (lines.empty() || lines.find("FAILED") != std::string::npos) g_failed = true;
+}
+
 }  // namespace
 
 // Processor time of the whole process so far, threads included.
@@ -170,113 +170,111 @@ double CpuSeconds() {
 }
 
 int main(int argc, char** argv) {
-  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "tw_dxf_bench";
+  const fs::path dir =
+      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / tw::bench::Pick("tw_dxf_bench", "tw_dxf_bench_short");
   fs::create_directories(dir);
   tw::SetDeviceRoot(dir.string());
   const std::string drawing = (dir / "big.dxf").string();
-  long entities = 0;
-  if (!fs::exists(drawing)) entities = MakeDrawing(drawing);
-  else entities = 1000000;
+  const long entities = tw::bench::Pick(1000000L, 10000L);
+  if (!fs::exists(drawing)) MakeDrawing(drawing, entities);
   const double mb = static_cast<double>(fs::file_size(drawing)) / 1e6;
   std::printf("%-44s %10s %12s %12s\n", "measurement", "seconds", "rate", "peak MB");
 
-  std::printf("%s", InChild([&] {
-                      const long before = PeakKb();
-                      NDCModel model;
-                      NDCDxf dxf;
-                      std::wstring error;
-                      const auto t = Clock::now();
-                      const int ok = dxf.ImportDxf(&model, L"\\big.dxf", &error);
-                      const double s = Seconds(t);
-                      const long peak = PeakKb();
-                      // Unloading, in its two parts: the store forgetting the layers' doubles, then the
-                      // kit deleting their segments.
-                      auto u = Clock::now();
-                      const double cpu0 = CpuSeconds();
-                      for (const auto& l : dxf.Layers()) {
-                        HC_Open_Segment_By_Key(l.segment);
-                        dp_forget_segment_tree();
-                        HC_Close_Segment();
-                      }
-                      const double forget = Seconds(u);
-                      u = Clock::now();
-                      dxf.UnloadAll();
-                      const double us = Seconds(u) + forget;
-                      // The machine's other work stretches the wall clock; the unloading's own
-                      // processor time (its freeing thread included) is given beside it.
-                      const double cpu = CpuSeconds() - cpu0;
-                      std::fprintf(stderr, "(unloading: store %.3f s, kit %.3f s; processor time %.3f s)\n", forget,
-                                   us - forget, cpu);
-                      char line[512];
-                      std::snprintf(
-                          line, sizeof line,
-                          "%-44s %10.2f %9.1f MB/s %12.0f\n%-44s %10s %8.0f ent/s %12s\n%-44s %10.3f %12s %12s\n",
-                          ok ? "DXF import (50 MB, 10^6 entities)" : "DXF import FAILED", s, mb / s,
-                          (peak - before) / 1024.0, "", "", entities / s, "", "unloading the drawing", us, "", "");
-                      return std::string(line);
-                    }).c_str());
-  std::printf("%s", InChild([&] {
-                      const auto t = Clock::now();
-                      const int rc = std::system(("ogrinfo -ro -al -so '" + drawing + "' > /dev/null 2>&1").c_str());
-                      const double s = Seconds(t);
-                      rusage u{};
-                      getrusage(RUSAGE_CHILDREN, &u);
-                      char line[256];
-                      std::snprintf(line, sizeof line, "%-44s %10.2f %9.1f MB/s %12.0f\n",
-                                    rc == 0 ? "GDAL ogrinfo -ro -al -so (same file)" : "GDAL ogrinfo FAILED", s, mb / s,
-                                    u.ru_maxrss / 1024.0);
-                      return std::string(line);
-                    }).c_str());
-  std::printf("%s", InChild([&] {
-                      BenchJob job;
-                      tw::mapview::SetDxfJobSource(&job);
-                      NDCDxf dxf;
-                      const auto t = Clock::now();
-                      const int ok = dxf.ExportDxf(L"\\export.dxf", 1, 1, 1, L"", 1, L"", 1, L"", 1, L"", L"0.5", 0);
-                      const double s = Seconds(t);
-                      char line[256];
-                      std::snprintf(line, sizeof line, "%-44s %10.2f %9.1f MB/s %12.0f\n",
-                                    ok ? "DXF export (50,000 points x 4 labels, 5,000 figs)" : "DXF export FAILED", s,
-                                    static_cast<double>(fs::file_size(dir / "export.dxf")) / 1e6 / s,
-                                    PeakKb() / 1024.0);
-                      return std::string(line);
-                    }).c_str());
-  for (int size : {4096, 10000}) {
+  Report(InChild([&] {
+    const long before = PeakKb();
+    NDCModel model;
+    NDCDxf dxf;
+    std::wstring error;
+    const auto t = Clock::now();
+    const int ok = dxf.ImportDxf(&model, L"\\big.dxf", &error);
+    const double s = Seconds(t);
+    const long peak = PeakKb();
+    // Unloading, in its two parts: the store forgetting the layers' doubles, then the
+    // kit deleting their segments.
+    auto u = Clock::now();
+    const double cpu0 = CpuSeconds();
+    for (const auto& l : dxf.Layers()) {
+      HC_Open_Segment_By_Key(l.segment);
+      dp_forget_segment_tree();
+      HC_Close_Segment();
+    }
+    const double forget = Seconds(u);
+    u = Clock::now();
+    dxf.UnloadAll();
+    const double us = Seconds(u) + forget;
+    // The machine's other work stretches the wall clock; the unloading's own
+    // processor time (its freeing thread included) is given beside it.
+    const double cpu = CpuSeconds() - cpu0;
+    std::fprintf(stderr, "(unloading: store %.3f s, kit %.3f s; processor time %.3f s)\n", forget, us - forget, cpu);
+    char what[64];
+    std::snprintf(what, sizeof what, "DXF import (%.0f MB, %ld entities)", mb, entities);
+    char line[512];
+    std::snprintf(line, sizeof line,
+                  "%-44s %10.2f %9.1f MB/s %12.0f\n%-44s %10s %8.0f ent/s %12s\n%-44s %10.3f %12s %12s\n",
+                  ok ? what : "DXF import FAILED", s, mb / s, (peak - before) / 1024.0, "", "", entities / s, "",
+                  "unloading the drawing", us, "", "");
+    return std::string(line);
+  }));
+  Report(InChild([&] {
+    const auto t = Clock::now();
+    const int rc = std::system(("ogrinfo -ro -al -so '" + drawing + "' > /dev/null 2>&1").c_str());
+    const double s = Seconds(t);
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    char line[256];
+    std::snprintf(line, sizeof line, "%-44s %10.2f %9.1f MB/s %12.0f\n",
+                  rc == 0 ? "GDAL ogrinfo -ro -al -so (same file)" : "GDAL ogrinfo FAILED", s, mb / s,
+                  u.ru_maxrss / 1024.0);
+    return std::string(line);
+  }));
+  Report(InChild([&] {
+    BenchJob job;
+    tw::mapview::SetDxfJobSource(&job);
+    NDCDxf dxf;
+    const auto t = Clock::now();
+    const int ok = dxf.ExportDxf(L"\\export.dxf", 1, 1, 1, L"", 1, L"", 1, L"", 1, L"", L"0.5", 0);
+    const double s = Seconds(t);
+    char line[256];
+    std::snprintf(line, sizeof line, "%-44s %10.2f %9.1f MB/s %12.0f\n",
+                  ok ? "DXF export (points x 4 labels, figures)" : "DXF export FAILED", s,
+                  static_cast<double>(fs::file_size(dir / "export.dxf")) / 1e6 / s, PeakKb() / 1024.0);
+    return std::string(line);
+  }));
+  for (int size : tw::bench::Pick<std::vector<int>>({4096, 10000}, {512})) {
     const std::string tif = (dir / ("pic" + std::to_string(size) + ".tif")).string();
     const std::string jpg = (dir / ("pic" + std::to_string(size) + ".jpg")).string();
     if (!fs::exists(tif) || !fs::exists(jpg)) MakePicture(tif, jpg, size);
     for (const std::string& file : {tif, jpg}) {
-      std::printf("%s", InChild([&] {
-                          tw::image::RgbImage img;
-                          std::string why;
-                          const auto t = Clock::now();
-                          const bool ok = tw::image::ReadRgb(file, &img, &why);
-                          const double s = Seconds(t);
-                          char line[256];
-                          std::snprintf(
-                              line, sizeof line, "%-44s %10.2f %12s %12.0f\n",
-                              (std::string(ok ? "picture " : "FAILED ") + fs::path(file).filename().string()).c_str(),
-                              s, "", PeakKb() / 1024.0);
-                          return std::string(line);
-                        }).c_str());
+      Report(InChild([&] {
+        tw::image::RgbImage img;
+        std::string why;
+        const auto t = Clock::now();
+        const bool ok = tw::image::ReadRgb(file, &img, &why);
+        const double s = Seconds(t);
+        char line[256];
+        std::snprintf(line, sizeof line, "%-44s %10.2f %12s %12.0f\n",
+                      (std::string(ok ? "picture " : "FAILED ") + fs::path(file).filename().string()).c_str(), s, "",
+                      PeakKb() / 1024.0);
+        return std::string(line);
+      }));
     }
-    std::printf("%s", InChild([&] {
-                        TIFF* t = TIFFOpen(tif.c_str(), "r");
-                        std::uint32_t w = 0, h = 0;
-                        TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
-                        TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
-                        auto* raster = static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(w) * h * 4));
-                        const auto c = Clock::now();
-                        TIFFReadRGBAImage(t, w, h, raster, 0);
-                        const double s = Seconds(c);
-                        _TIFFfree(raster);
-                        TIFFClose(t);
-                        char line[256];
-                        std::snprintf(line, sizeof line, "%-44s %10.2f %12s %12.0f\n",
-                                      ("libtiff TIFFReadRGBAImage " + fs::path(tif).filename().string()).c_str(), s, "",
-                                      PeakKb() / 1024.0);
-                        return std::string(line);
-                      }).c_str());
+    Report(InChild([&] {
+      TIFF* t = TIFFOpen(tif.c_str(), "r");
+      std::uint32_t w = 0, h = 0;
+      TIFFGetField(t, TIFFTAG_IMAGEWIDTH, &w);
+      TIFFGetField(t, TIFFTAG_IMAGELENGTH, &h);
+      auto* raster = static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(w) * h * 4));
+      const auto c = Clock::now();
+      TIFFReadRGBAImage(t, w, h, raster, 0);
+      const double s = Seconds(c);
+      _TIFFfree(raster);
+      TIFFClose(t);
+      char line[256];
+      std::snprintf(line, sizeof line, "%-44s %10.2f %12s %12.0f\n",
+                    ("libtiff TIFFReadRGBAImage " + fs::path(tif).filename().string()).c_str(), s, "",
+                    PeakKb() / 1024.0);
+      return std::string(line);
+    }));
   }
-  return 0;
+  return g_failed ? 1 : 0;
 }

@@ -11,13 +11,14 @@
 
 #include "app/mapview/InverseReport.h"
 #include "app/shell/SurveyUtility.h"
+#include "bench/BenchShort.h"
 #include "platform/framework/Afx.h"
 #include "platform/resources/ResourceLibrary.h"
 
 int main(int argc, char** argv) {
   AfxWinInit();
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());
-  const int repeats = argc > 1 ? std::atoi(argv[1]) : 20;
+  const int repeats = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(20, 2);
   CSurveyUtility units;
   units.SetLengthUnit(1, 0);
   CInverseReport report(units);

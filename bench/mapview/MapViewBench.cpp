@@ -1,6 +1,7 @@
 // The map view on a job-sized scene: 100,000 labelled points in 20 codes and 10,000 figures
-// with arcs and spline runs. Targets (480 x 640): the whole-job frame within 40 ms and 25
-// frames a second while pan, real-time zoom and orbit are dragged; a pick at a point among
+// with arcs and spline runs. Targets (480 x 640): the whole-job frame within 25 ms with the
+// point labels' pass, 30 frames a second while pan is dragged and 25 while real-time zoom and
+// orbit are; a pick at a point among
 // 100,000 markers and a fit to 100,000 points under 50 ms each; a figure of 1,000 spline nodes
 // at ViewRes 96 inked under 0.5 s; the store's lookups and removals flat at a million entries.
 // A receiver thread's fixes, moving then standing, are counted in renders and CPU time per
@@ -35,6 +36,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
 #include "app/shell/MainFrm.h"
+#include "bench/BenchmarkMain.h"
 #include "tools/calc/Crds.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
@@ -193,6 +195,12 @@ double LabelsNow() {
 }
 
 // Binds the window at the benchmark's size and fits the whole job.
+// The two screens, 480 x 640 and 1280 x 1024; the short mode (TW_BENCH_SHORT=1) takes the first.
+void Screens(benchmark::internal::Benchmark* b) {
+  b->Args({480, 640});
+  if (!tw::bench::Short()) b->Args({1280, 1024});
+}
+
 Job& Sized(benchmark::State& state) {
   Job& j = Map();
   gk::qt::BindWindowSurface(j.view->GetViewKey(), static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
@@ -217,7 +225,7 @@ void BM_WholeJobFrame(benchmark::State& state) {
     j.view->DoUpdate(0);
   }
 }
-BENCHMARK(BM_WholeJobFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeJobFrame)->Apply(Screens)->Unit(benchmark::kMillisecond);
 
 // A refresh with nothing changed (a fix, a sketch, the message): the kept picture and overlays.
 void BM_WholeJobFrameKept(benchmark::State& state) {
@@ -239,10 +247,10 @@ void BM_ZoomedFrame(benchmark::State& state) {
   }
   state.counters["labels"] = LabelsNow();
 }
-BENCHMARK(BM_ZoomedFrame)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoomedFrame)->Apply(Screens)->Unit(benchmark::kMillisecond);
 
-// 60 pen moves of a drag with a camera operator, each refreshing the map as the operator does;
-// the rate is reported as frames per second.
+// 60 pen moves (3 in the short mode) of a drag with a camera operator, each refreshing the map
+// as the operator does; the rate is reported as frames per second.
 template <class Op>
 void Drag(benchmark::State& state, int camera, int dx, int dy, int projection = 2) {
   Job& j = Sized(state);
@@ -256,8 +264,9 @@ void Drag(benchmark::State& state, int camera, int dx, int dy, int projection = 
   for (auto _ : state) {
     HEventInfo down(j.view, HEventType::LButtonDown, w / 2, h / 2, MVO_LBUTTON);
     op->OnLButtonDown(down);
-    for (int i = 1; i <= 60; ++i) {
-      HEventInfo move(j.view, HEventType::MouseMove, w / 2 + dx * i / 60, h / 2 + dy * i / 60, MVO_LBUTTON);
+    const int moves = tw::bench::Pick(60, 3);
+    for (int i = 1; i <= moves; ++i) {
+      HEventInfo move(j.view, HEventType::MouseMove, w / 2 + dx * i / moves, h / 2 + dy * i / moves, MVO_LBUTTON);
       op->OnLButtonDownAndMove(move);
       ++frames;
     }
@@ -273,16 +282,17 @@ void BM_PanDrag(benchmark::State& state) { Drag<NDCOpCameraPan>(state, 6, 120, 9
 void BM_ZoomDrag(benchmark::State& state) { Drag<NDCOpCameraZoom>(state, 1, 0, -200); }
 void BM_OrbitDrag(benchmark::State& state) { Drag<NDCOpCameraOrbit>(state, 12, 100, 40); }
 void BM_OrbitDragPerspective(benchmark::State& state) { Drag<NDCOpCameraOrbit>(state, 12, 100, 40, 1); }
-BENCHMARK(BM_PanDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_ZoomDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_OrbitDrag)->Args({480, 640})->Args({1280, 1024})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PanDrag)->Apply(Screens)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ZoomDrag)->Apply(Screens)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_OrbitDrag)->Apply(Screens)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_OrbitDragPerspective)->Args({480, 640})->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// A receiver thread sends 600 fixes moving, then 600 standing (as fast as it can; the filters
+// A receiver thread sends 600 fixes moving, then 600 standing (30 each in the short mode) (as fast as it can; the filters
 // do not depend on the rate) while this thread runs what it posts. Counted: refreshes (each a
 // full-scene render today), position-mark draws, and CPU time per fix.
 void BM_LiveFixes(benchmark::State& state) {
   Job& j = Sized(state);
+  const int fixes = tw::bench::Pick(600, 30);
   for (auto _ : state) {
     j.view->ClearNavigation();
     j.view->RunPosted();
@@ -294,11 +304,11 @@ void BM_LiveFixes(benchmark::State& state) {
     std::atomic<bool> done{false};
     std::thread receiver([&] {
       // Ten times the receiver's 10 Hz, so the run takes two minutes less.
-      for (int i = 0; i < 600; ++i) {
+      for (int i = 0; i < fixes; ++i) {
         j.view->UpdateLivePosition(kN0 + 1000 + 0.1 * i, kE0 + 1000 + 0.1 * i, 100, 1.4, 45);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
-      for (int i = 0; i < 600; ++i) {
+      for (int i = 0; i < fixes; ++i) {
         j.view->UpdateLivePosition(kN0 + 1060, kE0 + 1060, 100, 0.0, 45);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -320,7 +330,7 @@ void BM_LiveFixes(benchmark::State& state) {
     state.counters["marks"] = static_cast<double>(j.view->ArrowDraws() - marks0);
     state.counters["stakeout"] = static_cast<double>(j.view->NavigationUpdates() - nav0);
   }
-  state.counters["fixes"] = 1200;
+  state.counters["fixes"] = 2 * fixes;
 }
 BENCHMARK(BM_LiveFixes)->Args({480, 640})->Unit(benchmark::kMillisecond)->Iterations(1);
 
@@ -416,7 +426,6 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   AfxWinInit(argc, argv);  // the toolkit as the program starts it
   gk::qt::Install();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  return 0;
+  if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
+  return tw::bench::RunBenchmarks();
 }

@@ -14,10 +14,11 @@
 
 #include "app/mapview/FigureTools.h"
 #include "app/mapview/OffsetFigures.h"
+#include "bench/BenchShort.h"
 #include "tools/base/SegmentPnt.h"
 
 int main(int argc, char** argv) {
-  const int repeats = argc > 1 ? std::atoi(argv[1]) : 10;
+  const int repeats = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(10, 1);
   constexpr int kVertices = 10000;
   figure_rec fig;
   segment_pnt* prev = nullptr;

@@ -11,6 +11,7 @@
 
 #include "app/measure/ObservationToolbar.h"
 #include "app/shell/LindquayApp.h"
+#include "bench/BenchShort.h"
 #include "platform/framework/Wnd.h"
 #include "platform/resources/ResourceLibrary.h"
 
@@ -25,7 +26,7 @@ double ThreadCpuSeconds() {
 
 class CFeedApp : public CLindquayApp {
  public:
-  int seconds = 60;
+  int seconds = tw::bench::Pick(60, 1);
   BOOL InitInstance() override {
     HINSTANCE res = tw::res::LoadDefaultModule(nullptr);
     if (!res) return FALSE;

@@ -42,6 +42,7 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2Program.h"
+#include "bench/BenchShort.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 #include "platform/graphics/db/Database.h"
@@ -117,8 +118,8 @@ void Report(const char* what, std::vector<double>& us) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const long shots = argc > 1 ? std::atol(argv[1]) : 10000;
-  const long jobPoints = argc > 2 ? std::atol(argv[2]) : 100000;
+  const long shots = argc > 1 ? std::atol(argv[1]) : tw::bench::Pick(10000L, 100L);
+  const long jobPoints = argc > 2 ? std::atol(argv[2]) : tw::bench::Pick(100000L, 2000L);
   const std::string dir = std::filesystem::temp_directory_path() / ("twmeasurebench" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   tw::SetDeviceRoot(dir);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/measure/Resection.h"
+#include "bench/BenchShort.h"
 
 using namespace tw::measure;
 
@@ -33,7 +34,7 @@ void Fill(CResection& r, int n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int reps = argc > 1 ? std::atoi(argv[1]) : 200;
+  const int reps = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(200, 5);
   std::printf("%6s %14s %14s %14s %14s\n", "n", "diag p50 us", "diag p95 us", "dense p50 us", "dense p95 us");
   for (int n : {10, 50, 200}) {
     CResection r;

@@ -22,6 +22,7 @@
 #include "app/measure/demo/DemoPoints.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/shell/LindquayApp.h"
+#include "bench/BenchShort.h"
 #include "platform/framework/Afx.h"
 #include "platform/resources/ResourceLibrary.h"
 #include "tools/calc/DCalc.h"
@@ -85,8 +86,9 @@ void Run(CLindquayApp& app, int records, const std::filesystem::path& folder) {
   CTDSRaw raw(&host);
   TDSRawSeam seam([&raw] { return &raw; });
   SetRawFileSeam(&seam);
-  // 10^5 job points on a grid away from the traverse.
-  for (int i = 0; i < 100000; ++i) {
+  // 10^5 job points on a grid away from the traverse (2,000 in the short mode).
+  const int jobPoints = tw::bench::Pick(100000, 2000);
+  for (int i = 0; i < jobPoints; ++i) {
     CString n;
     n.Format(L"J%d", i);
     job.Add(n, 10000.0 + (i / 316) * 7.0, 20000.0 + (i % 316) * 7.0, 50.0);
@@ -176,7 +178,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(folder);
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {10000, 100000};
+  if (sizes.empty()) sizes = tw::bench::Pick<std::vector<int>>({10000, 100000}, {1000});
   // The application the job lives in.
   AfxWinInit();
   if (!tw::res::CurrentModule()) AfxSetResourceHandle(tw::res::LoadDefaultModule());

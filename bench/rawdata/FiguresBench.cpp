@@ -25,6 +25,7 @@
 #include "app/mapview/NDCModel.h"
 #include "app/rawdata/FigureMap.h"
 #include "app/rawdata/Figures.h"
+#include "bench/BenchShort.h"
 #include "platform/framework/Afx.h"
 #include "platform/graphics/db/HC.h"
 #include "platform/system/DevicePath.h"
@@ -124,9 +125,9 @@ class KitSeam : public tw::rawdata::MapFigureSeam {
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   AfxWinInit();
-  const long figures = argc > 1 ? std::atol(argv[1]) : 10000;
+  const long figures = argc > 1 ? std::atol(argv[1]) : tw::bench::Pick(10000L, 500L);
   const long perFigure = argc > 2 ? std::atol(argv[2]) : 10;
-  const long addNodes = argc > 3 ? std::atol(argv[3]) : 10000;
+  const long addNodes = argc > 3 ? std::atol(argv[3]) : tw::bench::Pick(10000L, 500L);
   const std::string dir = std::filesystem::temp_directory_path() / ("twfigbench" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   tw::SetDeviceRoot(dir);

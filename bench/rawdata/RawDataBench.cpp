@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/rawdata/TDSRaw.h"
+#include "bench/BenchShort.h"
 #include "platform/system/DevicePath.h"
 #include "tools/calc/Crds.h"
 
@@ -86,7 +87,7 @@ double Seconds(std::chrono::steady_clock::time_point t0) {
 int main(int argc, char** argv) {
   std::vector<int> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
-  if (sizes.empty()) sizes = {10000, 100000};
+  if (sizes.empty()) sizes = tw::bench::Pick<std::vector<int>>({10000, 100000}, {2000});
   const std::filesystem::path root = std::filesystem::temp_directory_path() / "bench_rawdata";
   std::filesystem::create_directories(root);
   tw::SetDeviceRoot(root.string());

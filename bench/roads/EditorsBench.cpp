@@ -8,6 +8,8 @@
 //            PVIs and parabolic curves
 //   highlow  the high/low list of the same profile
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -27,6 +29,7 @@
 #include "app/roads/AlignEditor.h"
 #include "app/roads/ProfileEditor.h"
 #include "app/shell/LindquayApp.h"
+#include "bench/BenchShort.h"
 #include "platform/graphics/WindowSurface.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/system/DevicePath.h"
@@ -143,8 +146,10 @@ void SendEdit(CWnd& w, int row, int col, const wchar_t* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : 20;
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "tw-roads-bench";
+  const int repeats = argc > 1 ? std::max(3, std::atoi(argv[1])) : tw::bench::Pick(20, 3);
+  // A device folder of the run's own: a job left by an earlier run would change what is measured.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("tw-roads-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root / "Programs");
   tw::SetDeviceRoot(root.string());
   tw::testing::StartFramework();
@@ -208,5 +213,7 @@ int main(int argc, char** argv) {
   std::printf("%-8s %10.2f %s\n", "profile", Median(cell), "profile cell edit, 500 PVIs (target under 30 ms)");
   std::printf("%-8s %10.2f %s\n", "highlow", Median(highlow), "high/low list fill, 500 PVIs");
   std::fflush(stdout);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
   std::_Exit(0);
 }

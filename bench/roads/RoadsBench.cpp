@@ -8,6 +8,9 @@
 //   rebuild  RebuildSurfaces(1) with the job's 100,000 points as the point-database surface
 //            shown, beside the same points handed to the engine and triangulated bare
 //            (kvAddList* and kvTinNew)
+// The short mode (TW_BENCH_SHORT=1): 10 steps, grids of 40 by 40 nodes, 5,000 points, one round.
+
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +36,7 @@
 #include "app/roads/SurfaceVolumeDlg.h"
 #include "app/roads/TemplateTool.h"
 #include "app/shell/LindquayApp.h"
+#include "bench/BenchShort.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
@@ -74,8 +78,10 @@ SurfaceLQ* Grid(SurfacesLQ* group, const wchar_t* name, int n, double z0, double
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : 200;
-  const std::filesystem::path root = std::filesystem::temp_directory_path() / "tw-roads-bench";
+  const int steps = argc > 1 ? std::max(10, std::atoi(argv[1])) : tw::bench::Pick(200, 10);
+  // A device folder of the run's own: a job left by an earlier run would change what is measured.
+  const std::filesystem::path root =
+      std::filesystem::temp_directory_path() / ("tw-roads-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(root / "Programs");
   tw::SetDeviceRoot(root.string());
   tw::testing::StartFramework();
@@ -163,8 +169,9 @@ int main(int argc, char** argv) {
   auto* surfaces = new SurfacesLQ(&doc.surfaces());
   surfaces->setName(L"Bench");
   doc.surfaces().SetAt(L"Bench", surfaces);
-  SurfaceLQ* top = Grid(surfaces, L"Top", 159, 12.0, 0.001);
-  SurfaceLQ* bottom = Grid(surfaces, L"Bottom", 159, 10.0, -0.001);
+  const int side = tw::bench::Pick(159, 40);
+  SurfaceLQ* top = Grid(surfaces, L"Top", side, 12.0, 0.001);
+  SurfaceLQ* bottom = Grid(surfaces, L"Bottom", side, 10.0, -0.001);
   CSurfaceVolumeDlg& dlg = *tw::roads::VolumeDialog();
   dlg.ShowModeless(1);
   tw::roads::SetCurrentSurface(top);
@@ -173,7 +180,7 @@ int main(int argc, char** argv) {
                        CSurfaceVolumeDlg::kTwoSurfaces);
   dlg.UpdateControls();
   std::vector<double> dialog, bare;
-  for (int i = 0; i < 5; ++i) {
+  for (int i = 0, rounds = tw::bench::Pick(5, 1); i < rounds; ++i) {
     VolumeResult r;
     CString report;
     auto t0 = Clock::now();
@@ -225,7 +232,8 @@ int main(int argc, char** argv) {
     std::mt19937 rng(7);
     std::uniform_real_distribution<double> coord(0.0, 2000.0), height(90.0, 110.0);
     std::vector<PNT> stored;
-    for (long i = 0; i < 100000; ++i) {
+    const long count = tw::bench::Pick(100000L, 5000L);
+    for (long i = 0; i < count; ++i) {
       PNT p;
       crds_initPnt(&p);
       p.E = coord(rng), p.N = coord(rng), p.Z = height(rng);
@@ -241,7 +249,7 @@ int main(int argc, char** argv) {
     mgr.RebuildSurfaces(0);
     if (SurfaceLQ* pdb = thePointSurface()) pdb->setFacesVisible();
     std::vector<double> managed, floor2;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0, rounds = tw::bench::Pick(3, 1); i < rounds; ++i) {
       auto t0 = Clock::now();
       mgr.RebuildSurfaces(1);
       auto t1 = Clock::now();
@@ -262,10 +270,11 @@ int main(int argc, char** argv) {
       kvGetStats(pdb->getNameChar(), &x0, &y0, &z0, &x1, &y1, &z1, &vertices, &breaklines, &triangles, stats, desc, 256,
                  &memory);
     std::printf("rebuild  the point-database surface holds %d vertices, %d triangles\n", vertices, triangles);
-    std::printf(
-        "rebuild  100,000 points: manager %.0f ms   bare list + kvTinNew %.0f ms   ratio %.2f   target <= 1.1\n",
-        Median(managed), Median(floor2), Median(managed) / Median(floor2));
+    std::printf("rebuild  %ld points: manager %.0f ms   bare list + kvTinNew %.0f ms   ratio %.2f   target <= 1.1\n",
+                count, Median(managed), Median(floor2), Median(managed) / Median(floor2));
   }
   std::fflush(stdout);
+  std::error_code ignored;
+  std::filesystem::remove_all(root, ignored);
   std::_Exit(0);
 }

@@ -4,8 +4,13 @@
 // points stored through the job's point access, the program closed); a second opens it again
 // as a surveyor does, lets it settle, and reads the process's processor time over the window.
 // The same is measured on the map screen. No peer: the figure stands against the goal.
-// Run: bench_idle [points] [seconds]
+// The sessions run as the acceptance flows' do, each in the program started again as a test
+// program that runs its test up to that session: the benchmark is one GoogleTest test, and the
+// sizes reach the sessions' processes through the environment.
+// Run: bench_idle [points] [seconds]   (100,000 points, 20 s windows; TW_BENCH_SHORT=1: 2,000
+// points, 1 s windows)
 
+#include <gtest/gtest.h>
 #include <time.h>
 
 #include <chrono>
@@ -17,6 +22,7 @@
 #include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/SvPnts.h"
+#include "bench/BenchShort.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "tools/calc/Crds.h"
@@ -31,10 +37,10 @@ double ProcessSeconds() {
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The share of one processor the process takes over the window, in per cent.
-double IdleShare(double seconds) {
-  // The screens that just opened settle first (their own start-up timers run out).
-  std::this_thread::sleep_for(std::chrono::seconds(3));
+// The share of one processor the process takes over the window, in per cent, once the screens
+// that just opened have settled (their own start-up timers run out).
+double IdleShare(double seconds, double settle) {
+  std::this_thread::sleep_for(std::chrono::duration<double>(settle));
   const auto w0 = std::chrono::steady_clock::now();
   const double c0 = ProcessSeconds();
   std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
@@ -43,11 +49,15 @@ double IdleShare(double seconds) {
   return 100.0 * (c1 - c0) / wall;
 }
 
-}  // namespace
+double FromEnvironment(const char* name, double otherwise) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atof(v) : otherwise;
+}
 
-int main(int argc, char** argv) {
-  const long points = argc > 1 ? std::atol(argv[1]) : 100000;
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 20.0;
+TEST(Idle, OnTheMainMenuAndTheMapScreenOfALargeJob) {
+  const long points = static_cast<long>(FromEnvironment("TW_IDLE_POINTS", tw::bench::Pick(100000.0, 2000.0)));
+  const double seconds = FromEnvironment("TW_IDLE_SECONDS", tw::bench::Pick(20.0, 1.0));
+  const double settle = tw::bench::Pick(3.0, 1.0);
   DeviceFolder device;
   SessionOptions options;
   options.limit = std::chrono::seconds(600);
@@ -74,11 +84,7 @@ int main(int argc, char** argv) {
         ExitProgram(d);
       },
       options);
-  if (!made.flowPassed) {
-    std::fprintf(stderr, "the job of %ld points was not made\n", points);
-    return 1;
-  }
-  double menu = -1, map = -1;
+  ASSERT_TRUE(made.flowPassed) << "the job of " << points << " points was not made";
   const SessionResult idle = RunSession(
       device,
       [&](Driver& d) {
@@ -89,23 +95,31 @@ int main(int argc, char** argv) {
         d.OnUi([&stored] {
           if (CSvPnts* access = tw::jobdata::CurrentPointAccess()) stored = access->PointCount();
         });
-        if (stored != points) std::printf("the job holds %ld points, not %ld\n", stored, points);
-        menu = IdleShare(seconds);
+        EXPECT_EQ(stored, points) << "the job's points";
+        const double menu = IdleShare(seconds, settle);
         std::printf("main menu, %ld points: %.3f %% of a processor over %.0f s (goal < 0.1 %%)\n", points, menu,
                     seconds);
         std::fflush(stdout);
         d.Tap(L"Map");
         d.WaitFor([&d] { return d.Title() != L"Idle"; }, "the map screen");
-        map = IdleShare(seconds);
+        const double map = IdleShare(seconds, settle);
         std::printf("map screen, %ld points: %.3f %% of a processor over %.0f s (goal < 0.1 %%)\n", points, map,
                     seconds);
         std::fflush(stdout);
         d.Terminate();
       },
       options);
-  if (!idle.flowPassed) {
-    std::fprintf(stderr, "the idle session did not run to its end\n");
-    return 1;
-  }
-  return 0;
+  EXPECT_TRUE(idle.flowPassed) << "the idle session did not run to its end";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  ::testing::InitGoogleTest(&argc, argv);
+  // Given on the command line, the sizes go to the sessions' processes (the program started
+  // again with GoogleTest's arguments only) through the environment.
+  if (argc > 1) setenv("TW_IDLE_POINTS", argv[1], 1);
+  if (argc > 2) setenv("TW_IDLE_SECONDS", argv[2], 1);
+  return RUN_ALL_TESTS();
 }

@@ -32,6 +32,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/stakeout/AlignStakeCalc.h"
 #include "app/stakeout/StkLineDlg.h"
+#include "bench/BenchShort.h"
 #include "tools/base/SegmentPnt.h"
 #include "tools/model/PntList2D.h"
 #include "app/stakeout/StakeBar.h"
@@ -115,7 +116,7 @@ double Percentile(std::vector<double> v, double q) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int fixes = argc > 1 ? std::atoi(argv[1]) : 1200;
+  const int fixes = argc > 1 ? std::atoi(argv[1]) : tw::bench::Pick(1200, 60);
   AfxWinInit();  // this thread is the user-interface thread
   Keys keys;
   tw::model::SetSegmentKit(&keys);
@@ -151,7 +152,9 @@ int main(int argc, char** argv) {
       {"point, surface cut/fill, warm", StakeNavState::kPoint, 0, 1, 2},
   };
   Nav sv;
-  // A surface of 10^6 points (a 1000 by 1000 grid, gently sloping) under the whole walk.
+  // A surface of 10^6 points (a 1000 by 1000 grid, gently sloping; 100 by 100 in the short mode)
+  // under the whole walk.
+  const int side = tw::bench::Pick(1000, 100);
   {
     double minE = 1e300, maxE = -1e300, minN = 1e300, maxN = -1e300;
     for (const PNT& p : walk)
@@ -160,9 +163,9 @@ int main(int argc, char** argv) {
     const auto t0 = Clock::now();
     kvAddUserSurface(L"BenchGround");
     kvAddListStart("BenchGround");
-    for (int i = 0; i < 1000; ++i)
-      for (int j = 0; j < 1000; ++j) {
-        const double e = minE + (maxE - minE) * i / 999.0, n = minN + (maxN - minN) * j / 999.0;
+    for (int i = 0; i < side; ++i)
+      for (int j = 0; j < side; ++j) {
+        const double e = minE + (maxE - minE) * i / (side - 1.0), n = minN + (maxN - minN) * j / (side - 1.0);
         kvAddListPnt(e, n, 100.0 + 0.001 * e + 0.002 * n + 0.1 * std::sin(e / 7.0));
       }
     kvAddListEnd();
@@ -172,8 +175,8 @@ int main(int argc, char** argv) {
     // The first lookup builds the engine's lookup tables of the surface once.
     const auto t1 = Clock::now();
     const int ok = kvGetZ(sv.surface.c_str(), walk[0].E, walk[0].N, &z);
-    std::printf("surface: 10^6 points built in %.1f s, first lookup %.2f s (%s)\n", built, Us(t1, Clock::now()) / 1e6,
-                ok ? "on it" : "off it");
+    std::printf("surface: %d points built in %.1f s, first lookup %.2f s (%s)\n", side * side, built,
+                Us(t1, Clock::now()) / 1e6, ok ? "on it" : "off it");
   }
   std::printf("%-30s %12s\n", "step", "us per fix");
   for (const Case& c : cases) {
@@ -352,7 +355,8 @@ int main(int argc, char** argv) {
     // A burst of 200 within one second leaves one message pending.
     std::thread burst([&] {
       for (int i = 0; i < 200; ++i) {
-        bar.UpdateNavigation(walk[i].N, walk[i].E, walk[i].Z);
+        const PNT& p = walk[static_cast<size_t>(i) % walk.size()];  // the walk may be shorter
+        bar.UpdateNavigation(p.N, p.E, p.Z);
         std::this_thread::sleep_for(std::chrono::milliseconds(4));
       }
     });

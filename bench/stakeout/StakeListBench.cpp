@@ -29,6 +29,7 @@
 #include "app/rawdata/CSVViewerDlg.h"
 #include "app/rawdata/RawHost.h"
 #include "app/rawdata/TDSRaw.h"
+#include "bench/BenchmarkMain.h"
 #include "platform/framework/Afx.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/system/DevicePath.h"
@@ -145,9 +146,14 @@ void StakeListOrderByNearest(benchmark::State& state) {
   for (auto _ : state) job.List().OrderByNearest(&job.Grid(), 1);
 }
 
-BENCHMARK(StakeListFill)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
-BENCHMARK(StakeListRenumber)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(StakeListOrderByNearest)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond)->Iterations(3);
+// 1,000 and 5,000 job points; the short mode (bench/BenchShort.h) takes 1,000 once.
+void Sizes(benchmark::internal::Benchmark* b) {
+  b->Arg(1000);
+  if (!tw::bench::Short()) b->Arg(5000);
+}
+BENCHMARK(StakeListFill)->Apply(Sizes)->Unit(benchmark::kMillisecond);
+BENCHMARK(StakeListRenumber)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(tw::bench::Pick(3, 1));
+BENCHMARK(StakeListOrderByNearest)->Apply(Sizes)->Unit(benchmark::kMillisecond)->Iterations(tw::bench::Pick(3, 1));
 
 // A raw file of n stakes, each as the stake bar writes it: the alignment details, the design
 // point, the deltas and the stake record.
@@ -189,8 +195,8 @@ void CutSheetView(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(rows);
 }
 
-BENCHMARK(CutSheetMake)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(CutSheetView)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(CutSheetMake)->Arg(tw::bench::Pick(10000, 1000))->Unit(benchmark::kMillisecond);
+BENCHMARK(CutSheetView)->Arg(tw::bench::Pick(10000, 1000))->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -199,9 +205,9 @@ int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   AfxWinInit();
   theLXDoc().Init(0);
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
+  const int status = tw::bench::RunBenchmarks();
   benchmark::Shutdown();
   std::filesystem::remove_all(Root());
-  return 0;
+  return status;
 }

@@ -21,8 +21,7 @@
 // completion passes: 1e3 0.035 s (14 left), 1e4 0.78 s (143 left), 1e5 33.5 s (1388 left).
 // At 2e5 (not in the table): ours 5.97 s, CGAL 4.41 s; a fifth of ours is then the pairwise
 // overlap scan of near-horizontal and near-vertical segments in brk_resolve_overlaps.
-#include "BenchShort.h"
-
+#include "bench/BenchShort.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/BreakIndex.h"
 #include "surface/tin/Densify.h"
@@ -167,6 +166,7 @@ Result measure(const char* self, long vertices, const std::string& impl) {
   wait4(pid, &status, 0, &ru);
   Result r;
   if (got > 0) std::sscanf(buf, "%lf %ld %ld %ld", &r.seconds, &r.vertices, &r.triangles, &r.left);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = -1;  // no figure from a failed run
   r.peak_mb = ru.ru_maxrss / 1024.0;
   return r;
 }
@@ -181,7 +181,8 @@ int main(int argc, char** argv) {
     if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--vertices") == 0 && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
   }
-  if (sizes.empty()) sizes = bench_short() ? std::vector<long>{1000L} : std::vector<long>{1000L, 10000L, 100000L};
+  if (sizes.empty()) sizes = tw::bench::Pick<std::vector<long>>({1000L, 10000L, 100000L}, {1000L});
+  bool failed = false;
   std::printf("%9s %9s %10s %10s %7s %8s %8s %9s %9s %7s\n", "break v", "terrain", "ours s", "cgal s", "ratio",
               "ours MB", "cgal MB", "ours v", "cgal v", "left");
   for (long v : sizes) {
@@ -191,10 +192,11 @@ int main(int argc, char** argv) {
       Result y = measure(argv[0], v, "cgal");
       if (a.seconds < 0 || x.seconds < a.seconds) a = x;
       if (b.seconds < 0 || y.seconds < b.seconds) b = y;
+      failed = failed || x.seconds < 0 || y.seconds < 0;
     }
     std::printf("%9ld %9ld %10.3f %10.3f %7.2f %8.0f %8.0f %9ld %9ld %7ld\n", v, v, a.seconds, b.seconds,
                 b.seconds > 0 ? a.seconds / b.seconds : 0.0, a.peak_mb, b.peak_mb, a.vertices, b.vertices, a.left);
     std::fflush(stdout);
   }
-  return 0;
+  return failed ? 1 : 0;
 }

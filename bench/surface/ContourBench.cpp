@@ -4,8 +4,7 @@
 //
 //   surface_contour_bench [--n NODES]   the table (NODES x NODES grid, default 4000 cells a side)
 //   surface_contour_bench --one KIND N INTERVAL FOLDER
-#include "BenchShort.h"
-
+#include "bench/BenchShort.h"
 #include "surface/contour/ContourGrid.h"
 #include "surface/contour/ContourOutput.h"
 #include "surface/contour/ContourTin.h"
@@ -213,6 +212,7 @@ Result measure(const char* self, const std::string& kind, long n, double interva
   wait4(pid, &status, 0, &ru);
   Result r;
   if (got > 0) std::sscanf(buf, "%lf %ld", &r.seconds, &r.vertices);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = -1;  // no figure from a failed run
   r.peak_kb = ru.ru_maxrss;
   return r;
 }
@@ -222,8 +222,10 @@ Result measure(const char* self, const std::string& kind, long n, double interva
 int main(int argc, char** argv) {
   if (argc == 6 && std::strcmp(argv[1], "--one") == 0)
     return run_one(argv[2], std::atol(argv[3]), std::atof(argv[4]), argv[5]);
-  long n = bench_short() ? 200 : 4000;
+  long n = tw::bench::Pick(4000L, 200L);
   if (argc == 3 && std::strcmp(argv[1], "--n") == 0) n = std::atol(argv[2]);
+  const long tinPoints = tw::bench::Pick(1000000L, 10000L);
+  bool failed = false;
   char folder[] = "/tmp/contourbenchXXXXXX";
   if (!mkdtemp(folder)) return 1;
   std::printf("%-24s %10s %12s %10s %12s %12s %10s %8s\n", "case", "ours s", "ours verts", "ours MB", "peer s",
@@ -231,17 +233,19 @@ int main(int argc, char** argv) {
   for (double interval : {1.0, 0.1}) {
     Result ours = measure(argv[0], "grid", n, interval, folder);
     Result peer = measure(argv[0], "gdal", n, interval, folder);
+    failed = failed || ours.seconds < 0 || peer.seconds < 0;
     std::string name = "grid " + std::to_string(n) + "^2 @" + (interval == 1.0 ? "1 m" : "0.1 m");
     std::printf("%-24s %10.2f %12ld %10.1f %12.2f %12ld %10.1f %8.2f\n", name.c_str(), ours.seconds, ours.vertices,
                 ours.peak_kb / 1024.0, peer.seconds, peer.vertices, peer.peak_kb / 1024.0, ours.seconds / peer.seconds);
     std::fflush(stdout);
   }
-  const long tin_points = bench_short() ? 10000 : 1000000;
-  Result tin = measure(argv[0], "tin", tin_points, 0, folder);
-  Result mpl = measure(argv[0], "mpl", tin_points, 0, folder);
-  std::printf("%-24s %10.2f %12ld %10.1f %12.2f %12ld %10.1f %8.2f   (peer: matplotlib tricontour)\n",
-              (bench_short() ? "tin 1e4 @ 100 levels" : "tin 1e6 @ 100 levels"), tin.seconds, tin.vertices,
-              tin.peak_kb / 1024.0, mpl.seconds, mpl.vertices, mpl.peak_kb / 1024.0, tin.seconds / mpl.seconds);
+  Result tin = measure(argv[0], "tin", tinPoints, 0, folder);
+  Result mpl = measure(argv[0], "mpl", tinPoints, 0, folder);
+  failed = failed || tin.seconds < 0 || mpl.seconds < 0;
+  const std::string tinName = "tin " + std::to_string(tinPoints) + " @ 100 levels";
+  std::printf("%-24s %10.2f %12ld %10.1f %12.2f %12ld %10.1f %8.2f   (peer: matplotlib tricontour)\n", tinName.c_str(),
+              tin.seconds, tin.vertices, tin.peak_kb / 1024.0, mpl.seconds, mpl.vertices, mpl.peak_kb / 1024.0,
+              tin.seconds / mpl.seconds);
   std::string cleanup = std::string("rm -rf ") + folder;
-  return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+  return std::system(cleanup.c_str()) == 0 && !failed ? 0 : 1;
 }

@@ -3,8 +3,7 @@
 //
 //   surface_grid_bench [--n N]     the table (N points per surface, default 1e6)
 //   surface_grid_bench --one KIND N
-#include "BenchShort.h"
-
+#include "bench/BenchShort.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/api/SurfaceMath.h"
 #include "surface/tin/Grid.h"
@@ -72,7 +71,7 @@ int run_one(const std::string& kind, long n) {
     what = std::to_string(g_engine.working.nvertices) + " result points";
   } else if (kind == "krige") {
     // The automatic layout; a coarse one for a quick run.
-    g_engine.grid_size_x = g_engine.grid_size_y = bench_short() ? 50.0 : 0.0;
+    g_engine.grid_size_x = g_engine.grid_size_y = tw::bench::Short() ? 50.0 : 0.0;
     krige();
     what = std::to_string(a->nx + 1) + "x" + std::to_string(a->ny + 1) + " nodes";
   } else {
@@ -87,7 +86,8 @@ int run_one(const std::string& kind, long n) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = bench_short() ? 10000 : 1000000;
+  long n = tw::bench::Pick(1000000L, 10000L);
+  bool failed = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--one") && i + 2 < argc) return run_one(argv[i + 1], std::atol(argv[i + 2]));
     if (!std::strcmp(argv[i], "--n") && i + 1 < argc) n = std::atol(argv[++i]);
@@ -100,6 +100,7 @@ int main(int argc, char** argv) {
     struct rusage ru {};
     wait4(pid, &status, 0, &ru);
     std::printf("       peak memory %.0f MB\n", double(ru.ru_maxrss) / 1024.0);
+    failed = failed || !WIFEXITED(status) || WEXITSTATUS(status) != 0;
   }
-  return 0;
+  return failed ? 1 : 0;
 }

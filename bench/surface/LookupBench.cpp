@@ -6,8 +6,7 @@
 // Prints the time of the first lookups (which build the lookup data), of the alternating run,
 // of the same run on one surface only, and a checksum of the elevations (bit pattern sum) so
 // that runs of different builds can be compared for identical answers.
-#include "BenchShort.h"
-
+#include "bench/BenchShort.h"
 #include "surface/api/kv.h"
 
 #include <chrono>
@@ -65,7 +64,7 @@ Run lookups(const std::vector<const char*>& names, long queries, unsigned seed) 
 }  // namespace
 
 int main(int argc, char** argv) {
-  long n = bench_short() ? 10000 : 1000000, queries = bench_short() ? 1000 : 100000;
+  long n = tw::bench::Pick(1000000L, 10000L), queries = tw::bench::Pick(100000L, 2000L);
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string a = argv[i];
     if (a == "--n") n = std::atol(argv[i + 1]);

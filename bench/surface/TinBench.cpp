@@ -15,7 +15,7 @@
 //                                     callgrind (steady on a busy machine), and their ratio
 //   surface_tin_bench --one KIND N IMPL
 //
-// With TW_BENCH_SHORT=1 in the environment the table is one round at 1e4 points (a quick run
+// With TW_BENCH_SHORT=1 in the environment the table is one round at 2000 points (a quick run
 // that shows every path works; its figures mean little).
 //
 // Shapes: uniform, lattice, jittered lattice and 100:1 strips near the origin, the same with
@@ -27,8 +27,7 @@
 // at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on corridor 6.50 s at 1e6: a line of
 // the corridor inserted ahead of its neighbour left fans of slivers that each point of the
 // neighbour rebuilt (63 triangles per insertion instead of 4).
-#include "BenchShort.h"
-
+#include "bench/BenchShort.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/Triangulate.h"
@@ -216,6 +215,7 @@ static Result measure(const char* self, const std::string& kind, long n, const s
   wait4(pid, &status, 0, &ru);
   Result r;
   if (got > 0) std::sscanf(buf, "%lf %ld %lf", &r.seconds, &r.tris, &r.cpu);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = -1;  // no figure from a failed run
   r.peak_mb = ru.ru_maxrss / 1024.0;
   return r;
 }
@@ -366,7 +366,7 @@ static int check(long n, const std::vector<std::string>& shapes) {
 
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]), argv[4]);
-  bool huge = true;
+  bool huge = !tw::bench::Short();
   std::vector<long> sizes;
   std::vector<std::string> shapes = kShapes;
   for (int i = 1; i < argc; ++i) {
@@ -384,8 +384,7 @@ int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--digest") == 0) return digest(std::atol(argv[2]), shapes);
   if (argc >= 3 && std::strcmp(argv[1], "--instructions") == 0)
     return instructions(argv[0], std::atol(argv[2]), shapes);
-  bool short_run = bench_short();
-  int rounds = short_run ? 1 : 5;
+  int rounds = tw::bench::Pick(5, 1);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-huge") == 0) huge = false;
     else if ((std::strcmp(argv[i], "--rounds") == 0 || std::strcmp(argv[i], "--repeat") == 0) && i + 1 < argc)
@@ -403,11 +402,11 @@ int main(int argc, char** argv) {
   };
   std::vector<Row> rows;
   bool all_sizes = sizes.empty();
-  if (all_sizes) sizes = short_run ? std::vector<long>{10000L} : std::vector<long>{10000L, 100000L, 1000000L};
+  if (all_sizes) sizes = tw::bench::Pick<std::vector<long>>({10000L, 100000L, 1000000L}, {2000L});
   for (long n : sizes)
     if (n < 10000000L)
       for (const std::string& k : shapes) rows.push_back({k, n});
-  bool ten_million = (all_sizes && !short_run) || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
+  bool ten_million = (all_sizes && !tw::bench::Short()) || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
   if (huge && ten_million) rows.push_back({"uniform@grid", 10000000L});
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());

@@ -5,8 +5,7 @@
 //
 //   surface_volume_bench [--n POINTS]   the table (POINTS per surface, default 1000000)
 //   surface_volume_bench --one KIND N
-#include "BenchShort.h"
-
+#include "bench/BenchShort.h"
 #include "surface/api/kv.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Triangulate.h"
@@ -111,6 +110,7 @@ Result measure(const char* self, const std::string& kind, long n) {
   wait4(pid, &status, 0, &ru);
   Result r;
   if (got > 0) std::sscanf(buf, "%lf %d %lf %lf %d", &r.seconds, &r.ok, &r.positive, &r.negative, &r.vertices);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) r.seconds = -1;  // no figure from a failed run
   r.peak_kb = ru.ru_maxrss;
   return r;
 }
@@ -119,8 +119,9 @@ Result measure(const char* self, const std::string& kind, long n) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]));
-  long n = bench_short() ? 10000 : 1000000;
+  long n = tw::bench::Pick(1000000L, 10000L);
   if (argc == 3 && std::strcmp(argv[1], "--n") == 0) n = std::atol(argv[2]);
+  bool failed = false;
   std::printf("%-34s %10s %10s %14s %14s %12s %4s\n", "case", "seconds", "peak MB", "positive", "negative",
               "vol. verts", "ok");
   const std::string n_text = std::to_string(n);
@@ -131,9 +132,10 @@ int main(int argc, char** argv) {
                {"area", "area of 1000 vertices, " + n_text + " points"}};
   for (const auto& c : cases) {
     const Result r = measure(argv[0], c.kind, n);
+    failed = failed || r.seconds < 0;
     std::printf("%-34s %10.2f %10.1f %14.6g %14.6g %12d %4d\n", c.name.c_str(), r.seconds, r.peak_kb / 1024.0,
                 r.positive, r.negative, r.vertices, r.ok);
     std::fflush(stdout);
   }
-  return 0;
+  return failed ? 1 : 0;
 }

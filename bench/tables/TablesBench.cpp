@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchmarkMain.h"
 #include "platform/tables/Tables.h"
 
 namespace {
@@ -202,11 +203,13 @@ void BM_SortByNorthing(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_CreatePoints)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Reopen)->Args({10000, 1})->Args({100000, 1})->Args({100000, 0})->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SequentialRead)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Seek)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_BrowseNameOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortByNorthing)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The job sizes: 10,000 and 100,000 points (the short mode: 1,000 and 10,000).
+const long kSmall = tw::bench::Pick(10000L, 1000L), kLarge = tw::bench::Pick(100000L, 10000L);
+BENCHMARK(BM_CreatePoints)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond)->Iterations(tw::bench::Pick(3, 1));
+BENCHMARK(BM_Reopen)->Args({kSmall, 1})->Args({kLarge, 1})->Args({kLarge, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SequentialRead)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Seek)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrowseNameOrder)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByNorthing)->Arg(kSmall)->Arg(kLarge)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN();

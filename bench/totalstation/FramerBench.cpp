@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/BenchmarkMain.h"
 #include "platform/deviceport/PortFramer.h"
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Fields.h"
@@ -130,4 +131,4 @@ BENCHMARK(ParseReply)->DenseRange(0, 4);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN();

@@ -7,6 +7,7 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2Bar.h"
 #include "app/totalstation/T2Tools.h"
+#include "bench/BenchmarkMain.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -104,4 +105,4 @@ BENCHMARK(BareTurnAndMeasure)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-BENCHMARK_MAIN();
+TW_BENCHMARK_MAIN();

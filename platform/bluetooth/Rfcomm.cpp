@@ -10,6 +10,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
+
+#include "platform/bluetooth/Sdp.h"
 
 namespace tw::bluetooth {
 namespace {
@@ -23,18 +26,55 @@ bdaddr_t ToBdaddr(std::uint64_t address) {
 
 std::string Errno(const char* what) { return std::string(what) + ": " + std::strerror(errno); }
 
-// The record's RFCOMM channel, when it has one of 1 to 30.
-void AddChannel(sdp_record_t* record, std::vector<std::uint8_t>& channels) {
-  sdp_list_t* protocols = nullptr;
-  if (sdp_get_access_protos(record, &protocols) != 0) return;
-  const int channel = sdp_get_proto_port(protocols, RFCOMM_UUID);
-  if (channel > 0 && channel <= 30) channels.push_back(static_cast<std::uint8_t>(channel));
-  for (sdp_list_t* p = protocols; p; p = p->next) sdp_list_free(static_cast<sdp_list_t*>(p->data), nullptr);
-  sdp_list_free(protocols, nullptr);
+constexpr std::uint16_t kProtocolDescriptorList = 0x0004;
+constexpr std::uint32_t kRfcommProtocol = 0x0003;
+// A device's whole answer to the search, over all its parts: far more than any device's serial
+// port services take, and the most answers that make it up.
+constexpr std::size_t kMaxLists = std::size_t{1} << 20;
+constexpr int kMaxAnswers = 64;
+
+// The RFCOMM channel a protocol descriptor (the protocol's UUID, then its parameters) names.
+int RfcommChannelOf(const sdp::Element& descriptor) {
+  std::vector<sdp::Element> parts;
+  std::uint32_t protocol = 0;
+  std::uint64_t channel = 0;
+  if (!sdp::Children(descriptor, parts) || parts.size() < 2 || !sdp::ShortUuid(parts[0], protocol) ||
+      protocol != kRfcommProtocol || parts[1].size > 2 || !sdp::UnsignedValue(parts[1], channel))
+    return 0;
+  return static_cast<int>(channel);
+}
+
+// The record's RFCOMM channel, when it has one of 1 to 30: the first one its protocol
+// descriptor list names (in any of its alternatives); false when the element is no record.
+bool AddChannel(const sdp::Element& record, std::vector<std::uint8_t>& channels) {
+  std::vector<std::pair<std::uint16_t, sdp::Element>> attributes;
+  if (!sdp::ReadAttributeList(record, attributes)) return false;
+  for (const auto& [id, value] : attributes) {
+    if (id != kProtocolDescriptorList) continue;
+    std::vector<sdp::Element> stacks;
+    if (value.type == sdp::Type::Alternative) sdp::Children(value, stacks);
+    else stacks.push_back(value);
+    for (const sdp::Element& stack : stacks) {
+      std::vector<sdp::Element> descriptors;
+      if (stack.type != sdp::Type::Sequence) continue;
+      sdp::Children(stack, descriptors);
+      for (const sdp::Element& d : descriptors) {
+        const int channel = RfcommChannelOf(d);
+        if (channel == 0) continue;
+        if (channel <= 30) channels.push_back(static_cast<std::uint8_t>(channel));
+        return true;
+      }
+    }
+    return true;
+  }
+  return true;
 }
 
 }  // namespace
 
+// The device's records are asked for and read here, not by the library: its SDP reader trusts
+// the lengths a device sends (a short record can make it allocate without end). The library
+// only opens the link and carries the bytes.
 bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error) {
   channels.clear();
   bdaddr_t any{};
@@ -44,38 +84,52 @@ bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channe
     error = Errno("cannot ask the device for its services");
     return false;
   }
-  uuid_t serial;
-  sdp_uuid16_create(&serial, SERIAL_PORT_SVCLASS_ID);
-  sdp_list_t* search = sdp_list_append(nullptr, &serial);
-  std::uint32_t range = 0x0000ffff;
-  sdp_list_t* attributes = sdp_list_append(nullptr, &range);
-  sdp_list_t* records = nullptr;
-  const int r = sdp_service_search_attr_req(session, search, SDP_ATTR_REQ_RANGE, attributes, &records);
-  sdp_list_free(search, nullptr);
-  sdp_list_free(attributes, nullptr);
-  if (r < 0) {
-    error = Errno("the service search failed");
-    sdp_close(session);
-    return false;
+  std::vector<std::uint8_t> lists, continuation, answer(SDP_RSP_BUFFER_SIZE);
+  bool ok = true;
+  for (std::uint16_t transaction = 1;; ++transaction) {
+    if (transaction > kMaxAnswers || lists.size() > kMaxLists) {
+      error = "the device's list of services does not end";
+      ok = false;
+      break;
+    }
+    std::vector<std::uint8_t> request = sdp::SerialPortSearchRequest(transaction, continuation);
+    std::uint32_t got = 0;
+    if (sdp_send_req_w4_rsp(session, request.data(), answer.data(), static_cast<std::uint32_t>(request.size()), &got) <
+        0) {
+      error = Errno("the service search failed");
+      ok = false;
+      break;
+    }
+    if (!sdp::ReadSearchResponse(answer.data(), got, transaction, lists, continuation, error)) {
+      ok = false;
+      break;
+    }
+    if (continuation.empty()) break;
   }
-  for (sdp_list_t* item = records; item; item = item->next) {
-    auto* record = static_cast<sdp_record_t*>(item->data);
-    AddChannel(record, channels);
-    sdp_record_free(record);
-  }
-  sdp_list_free(records, nullptr);
   sdp_close(session);
+  if (ok && !SerialPortChannelsOfSearch(lists.data(), lists.size(), channels)) {
+    error = "the device's list of services is damaged";
+    ok = false;
+  }
+  return ok;
+}
+
+bool SerialPortChannelsOfSearch(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& channels) {
+  sdp::Element all;
+  std::vector<sdp::Element> records;
+  if (!sdp::ReadElement(bytes, size, all) || all.whole != size || all.type != sdp::Type::Sequence ||
+      !sdp::Children(all, records))
+    return false;
+  std::vector<std::uint8_t> found;
+  for (const sdp::Element& r : records)
+    if (!AddChannel(r, found)) return false;
+  channels.insert(channels.end(), found.begin(), found.end());
   return true;
 }
 
 bool SerialPortChannelOfRecord(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& channels) {
-  if (size > 65535) return false;
-  int scanned = 0;
-  sdp_record_t* record = sdp_extract_pdu(bytes, static_cast<int>(size), &scanned);
-  if (!record) return false;
-  AddChannel(record, channels);
-  sdp_record_free(record);
-  return true;
+  sdp::Element record;
+  return sdp::ReadElement(bytes, size, record) && AddChannel(record, channels);
 }
 
 bool RfcommConnect(std::uint64_t address, std::uint8_t channel, RfcommLink& link, std::string& error) {

@@ -12,10 +12,16 @@
 namespace tw::bluetooth {
 
 // RFCOMM channels of the device's Serial Port services (0x1101), in the order SDP gives them;
-// false with a message when the device cannot be asked.
+// false with a message when the device cannot be asked or its answer does not add up (the
+// answer is read by our own SDP reader, platform/bluetooth/Sdp.h).
 bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error);
-// The RFCOMM channel of one service record as SDP sends it (its attribute list), added to
-// channels as SerialPortChannels takes it; false when the bytes are no record.
+// The channels of a whole answer to that search (its attribute lists: a sequence of records),
+// added to channels; false, adding none, when the bytes are no such answer or a record in it
+// does not add up.
+bool SerialPortChannelsOfSearch(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& channels);
+// The RFCOMM channel of one service record as SDP sends it (its attribute list, at the start of
+// the bytes), added to channels as SerialPortChannels takes it; false when the bytes are no
+// record.
 bool SerialPortChannelOfRecord(const std::uint8_t* bytes, std::size_t size, std::vector<std::uint8_t>& channels);
 
 // A connected channel as a tty: its path and what releases it.

@@ -44,12 +44,14 @@ void CopyTerminators(char* to, const char* from) {
 CGPSSerial::CGPSSerial() : m_slots(kSlotCount) {
   m_traceLabel = "Varnel Layout v2.1.3.4 (2011-05-12)";
   m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+  m_gone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
 }
 
 CGPSSerial::~CGPSSerial() {
   Close();
   if (m_traceLock) CloseHandle(m_traceLock);
   if (m_cancel) CloseHandle(m_cancel);
+  if (m_gone) CloseHandle(m_gone);
 }
 
 void CGPSSerial::CancelWaits() {
@@ -63,20 +65,23 @@ void CGPSSerial::ClearCancel() {
 bool CGPSSerial::WaitsCancelled() const { return m_cancel && WaitForSingleObject(m_cancel, 0) == WAIT_OBJECT_0; }
 
 CGPSSerial::WaitResult CGPSSerial::WaitFor(HANDLE event, DWORD ms) const {
-  if (!m_cancel) {
-    if (!event) {
-      Sleep(ms);
-      return kWaitTimedOut;
-    }
-    return WaitForSingleObject(event, ms) == WAIT_OBJECT_0 ? kWaitDone : kWaitTimedOut;
+  // In the order of precedence: the event, the cancel, the device's end.
+  HANDLE handles[3];
+  WaitResult results[3];
+  DWORD count = 0;
+  for (const auto& [h, r] : {std::pair{event, kWaitDone}, {m_cancel, kWaitCancelled}, {m_gone, kWaitDeviceGone}}) {
+    if (!h) continue;
+    handles[count] = h;
+    results[count++] = r;
   }
-  if (!event) return WaitForSingleObject(m_cancel, ms) == WAIT_OBJECT_0 ? kWaitCancelled : kWaitTimedOut;
-  const HANDLE both[2] = {event, m_cancel};
-  switch (WaitForMultipleObjects(2, both, FALSE, ms)) {
-    case WAIT_OBJECT_0: return kWaitDone;
-    case WAIT_OBJECT_0 + 1: return kWaitCancelled;
-    default: return kWaitTimedOut;
-  }
+  CPortClock& clock = Clock();
+  const DWORD w = event ? clock.WaitAny(count, handles, ms) : clock.PauseAny(count, handles, ms);
+  return w >= WAIT_OBJECT_0 && w < WAIT_OBJECT_0 + count ? results[w - WAIT_OBJECT_0] : kWaitTimedOut;
+}
+
+bool CGPSSerial::DeviceGone() const {
+  if (m_gone && WaitForSingleObject(m_gone, 0) == WAIT_OBJECT_0) return true;
+  return m_device != INVALID_HANDLE_VALUE && tw::IsDeviceGone(m_device);
 }
 
 UINT CGPSSerial::MessageId() {
@@ -90,12 +95,13 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
   int result = kOpened;
   if (openFlag) {
     if (m_device != INVALID_HANDLE_VALUE) return kCannotOpen;
+    if (m_gone) ResetEvent(m_gone);
     m_device =
         CreateFile(DeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
   }
   if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
-  Sleep(SettleMs());
+  Clock().Pause(nullptr, SettleMs());
   DCB dcb;
   if (!GetCommState(m_device, &dcb)) {
     result = kCannotConfigure;
@@ -131,7 +137,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
   m_settings[2] = dataBits;
   m_settings[3] = stopBits;
   m_settings[4] = parity;
-  Sleep(SettleMs());
+  Clock().Pause(nullptr, SettleMs());
   return result;
 }
 
@@ -274,8 +280,9 @@ int CGPSSerial::Write(const char* bytes, int length) {
     DWORD errors = 0;
     ClearCommError(m_device, &errors, nullptr);
   }
+  if (!ok && m_gone && tw::IsDeviceGone(m_device)) SetEvent(m_gone);
   TraceData("TX", bytes, length);
-  if (m_writePauseOn && m_writePause != 0.0) Sleep(static_cast<DWORD>(m_writePause * 1000.0));
+  if (m_writePauseOn && m_writePause != 0.0) Clock().Pause(nullptr, static_cast<DWORD>(m_writePause * 1000.0));
   return ok ? 1 : 0;
 }
 
@@ -316,13 +323,18 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   // when the port is closing). A consumer that is awake takes the message within microseconds:
   // the reader looks for that first, so that the consumer need not wake a sleeping reader before
   // it can parse what it took.
-  if (!m_stop && !TakenSoon(taken)) m_clock->Wait(m_continue, kHandOffMs);
+  if (!m_stop && !TakenSoon(taken)) Clock().Wait(m_continue, kHandOffMs);
   m_writeIndex = (m_writeIndex + 1) % kSlotCount;
+}
+
+void CGPSSerial::PostDeviceGone() {
+  if (m_gone) SetEvent(m_gone);
+  PostMessageText("COM_DEAD", 8);
 }
 
 void CGPSSerial::ByteReader() {
   CPortFramer framer;
-  DWORD lastMessage = m_clock->TickMs();
+  DWORD lastMessage = Clock().TickMs();
   DWORD reported = 0;
   char term[5];
   while (!m_stop) {
@@ -338,7 +350,7 @@ void CGPSSerial::ByteReader() {
     if (std::strcmp(term, framer.Terminators()) != 0) framer.SetTerminators(term);
 
     // Sleep until bytes arrive or the next deadline: the silence rule or the inactivity report.
-    DWORD now = m_clock->TickMs();
+    DWORD now = Clock().TickMs();
     long wait = 1000;
     const long idle = framer.MsUntilDeadline(now);
     if (idle >= 0) wait = std::min(wait, idle);
@@ -349,10 +361,10 @@ void CGPSSerial::ByteReader() {
     const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
     if (m_stop) break;
     if (ready < 0) {
-      PostMessageText("COM_DEAD", 8);
+      PostDeviceGone();
       return;
     }
-    now = m_clock->TickMs();
+    now = Clock().TickMs();
     bool completed = false;
     if (ready > 0) {
       // Settings changed while the reader waited apply to the bytes that arrived since.
@@ -366,7 +378,7 @@ void CGPSSerial::ByteReader() {
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr)) {
         const DWORD error = GetLastError();
         if (error == ERROR_INVALID_HANDLE || tw::IsDeviceGone(m_device)) {
-          PostMessageText("COM_DEAD", 8);
+          PostDeviceGone();
           return;
         }
         if (error == ERROR_OPERATION_ABORTED) {
@@ -380,7 +392,7 @@ void CGPSSerial::ByteReader() {
         if (done) {
           const std::string_view msg = framer.Message();
           PostMessageText(msg.data(), static_cast<int>(msg.size()));
-          lastMessage = m_clock->TickMs();
+          lastMessage = Clock().TickMs();
           reported = 0;
           completed = true;
           // A mode or terminator change by the consumer applies to the bytes that follow.
@@ -390,15 +402,15 @@ void CGPSSerial::ByteReader() {
         }
       }
     }
-    if (framer.Tick(m_clock->TickMs())) {
+    if (framer.Tick(Clock().TickMs())) {
       const std::string_view msg = framer.Message();
       PostMessageText(msg.data(), static_cast<int>(msg.size()));
-      lastMessage = m_clock->TickMs();
+      lastMessage = Clock().TickMs();
       reported = 0;
       completed = true;
     }
     if (completed) continue;
-    now = m_clock->TickMs();
+    now = Clock().TickMs();
     ReadWatch(inactivityOn, inactivitySeconds);  // a change during the wait counts now
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
@@ -417,7 +429,7 @@ void CGPSSerial::ByteReader() {
 
 void CGPSSerial::BlockReader() {
   std::string gather;
-  DWORD lastMessage = m_clock->TickMs();
+  DWORD lastMessage = Clock().TickMs();
   DWORD reported = 0;
   while (!m_stop) {
     char term[5];
@@ -428,7 +440,7 @@ void CGPSSerial::BlockReader() {
       inactivityOn = m_inactivityOn;
       inactivitySeconds = m_inactivitySeconds;
     }
-    DWORD now = m_clock->TickMs();
+    DWORD now = Clock().TickMs();
     long wait = 1000;
     if (inactivityOn) {
       const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
@@ -437,7 +449,7 @@ void CGPSSerial::BlockReader() {
     const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
     if (m_stop) break;
     if (ready < 0) {
-      PostMessageText("COM_DEAD", 8);
+      PostDeviceGone();
       return;
     }
     if (ready > 0) {
@@ -448,7 +460,7 @@ void CGPSSerial::BlockReader() {
       char bytes[16];
       DWORD got = 0;
       if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr) && tw::IsDeviceGone(m_device)) {
-        PostMessageText("COM_DEAD", 8);
+        PostDeviceGone();
         return;
       }
       gather.append(bytes, got);
@@ -462,12 +474,12 @@ void CGPSSerial::BlockReader() {
             msg += gather[i];
         gather.erase(0, at + 1);
         PostMessageText(msg.data(), static_cast<int>(msg.size()));
-        lastMessage = m_clock->TickMs();
+        lastMessage = Clock().TickMs();
         reported = 0;
       }
       if (gather.size() + 16 >= static_cast<size_t>(kSlotSize)) gather.clear();
     }
-    now = m_clock->TickMs();
+    now = Clock().TickMs();
     ReadWatch(inactivityOn, inactivitySeconds);  // a change during the wait counts now
     if (inactivityOn) {
       const DWORD silence = now - lastMessage;
@@ -631,9 +643,9 @@ void CGPSSerial::ReplayLoop() {
   auto deliver = [&]() {
     for (;;) {
       const int64_t due = static_cast<int64_t>(batchTime) + offset;
-      const int64_t now = m_clock->NowSeconds();
+      const int64_t now = Clock().NowSeconds();
       if (now >= due) break;
-      if (m_clock->Wait(m_replayStop, static_cast<uint32_t>(std::min<int64_t>(due - now, 1) * 1000)) || m_stop) return;
+      if (Clock().Wait(m_replayStop, static_cast<uint32_t>(std::min<int64_t>(due - now, 1) * 1000)) || m_stop) return;
     }
     for (const std::string& l : batch) {
       if (m_stop) return;
@@ -659,7 +671,7 @@ void CGPSSerial::ReplayLoop() {
       lastZda = t;
       if (!started) {
         started = true;
-        offset = m_clock->NowSeconds() - static_cast<int64_t>(t);
+        offset = Clock().NowSeconds() - static_cast<int64_t>(t);
       } else {
         deliver();
       }

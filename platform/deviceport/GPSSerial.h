@@ -69,9 +69,9 @@ class CGPSSerial {
   // delivered too. 1, or 0 when a device or a replay is open or the file cannot be read.
   int OpenReplayFile(DWORD consumerThread, const std::wstring& path, int userValue);
   int IsReplaying() const { return m_replaying ? 1 : 0; }
-  // The time source of the reader and replay threads; null restores the system clock. Set
-  // while the port is closed.
-  void SetClock(CPortClock* clock) { m_clock = clock ? clock : &CPortClock::System(); }
+  // The time source of this port's threads and waits; null: the links' (CPortClock::Current).
+  // Set while the port is closed.
+  void SetClock(CPortClock* clock) { m_clock = clock; }
 
   int SetReadMode(int mode);
   int GetReadMode() const;
@@ -121,16 +121,20 @@ class CGPSSerial {
   int IsBluetoothBound() const { return m_bluetoothBound ? 1 : 0; }
 
   // --- Waits of the links on this port (a reply, a wake-up, a pause) ---
-  enum WaitResult : int { kWaitDone = 0, kWaitTimedOut = 1, kWaitCancelled = 2 };
+  enum WaitResult : int { kWaitDone = 0, kWaitTimedOut = 1, kWaitCancelled = 2, kWaitDeviceGone = 3 };
   // Ends every wait on this port at once with kWaitCancelled, and every wait begun afterwards,
   // until ClearCancel. Any thread (a Cancel key, a close request), also while another waits.
   void CancelWaits();
   // The owner's thread, before the operation whose waits a cancel is to end.
   void ClearCancel();
   bool WaitsCancelled() const;
-  // Waits up to ms for the event (null: only for the time), or until the waits are cancelled.
-  // An event that is set wins over a cancel that comes with it.
+  // Waits up to ms for the event (null: a pause, only for the time), or until the waits are
+  // cancelled or the device goes away (nothing more can come). On the port's clock. An event that is set wins over a cancel or
+  // the device's end that comes with it; a cancel wins over the device's end.
   WaitResult WaitFor(HANDLE event, DWORD ms) const;
+  // Whether the open device went away (the reader found it gone, a write failed on it, or the
+  // line reports its hang-up now). Cleared by the next Open. Any thread.
+  bool DeviceGone() const;
 
   // The port settings last requested: port, baud, data bits, stop bits, parity.
   const int* PortSettings() const { return m_settings; }
@@ -149,6 +153,8 @@ class CGPSSerial {
   void BlockReader();
   // Puts a message (or a status text) into the slot at the write index and hands it over.
   void PostMessageText(const char* text, int length);
+  // The device is gone: the waits end, and the consumer gets "COM_DEAD".
+  void PostDeviceGone();
   // Whether the consumer takes a message (the count moves on from before) within about the time a
   // sleep and a wake-up cost; the reader gives up its processor between looks.
   bool TakenSoon(uint32_t before) const;
@@ -169,11 +175,14 @@ class CGPSSerial {
   // Counts the messages the consumer has taken, raised after it sets the continue event.
   std::atomic<uint32_t> m_taken{0};
   std::atomic<bool> m_stop{false};
-  CPortClock* m_clock = &CPortClock::System();
+  CPortClock* m_clock = nullptr;
+  CPortClock& Clock() const { return m_clock ? *m_clock : CPortClock::Current(); }
   std::atomic<bool> m_replaying{false};
   std::wstring m_replayPath;
   HANDLE m_replayStop = nullptr;
   HANDLE m_cancel = nullptr;
+  // Set (manual reset) when the device is found gone; the waits on the port end with it.
+  HANDLE m_gone = nullptr;
 
   mutable std::mutex m_stateLock;
   int m_readMode = CPortFramer::kText;

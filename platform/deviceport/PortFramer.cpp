@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/deviceport/Crc32.h"
+
 namespace {
 constexpr uint8_t STX = 0x02, ETX = 0x03, ACK = 0x06, NAK = 0x15;
 inline int Le16(const uint8_t* p) { return p[0] | (p[1] << 8); }
@@ -10,16 +12,8 @@ inline uint32_t Le32(const uint8_t* p) {
   return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
          (static_cast<uint32_t>(p[3]) << 24);
 }
-// The CRC-32 of the 0xAA 0x44 0x12 binary logs (reflected polynomial 0xEDB88320, register from 0,
-// no final inversion), over sync, header and body.
-uint32_t FrameCrc(const uint8_t* p, size_t n) {
-  uint32_t crc = 0;
-  for (size_t i = 0; i < n; ++i) {
-    crc ^= p[i];
-    for (int k = 0; k < 8; ++k) crc = (crc & 1) ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
-  }
-  return crc;
-}
+// The CRC-32 of the 0xAA 0x44 0x12 binary logs, over sync, header and body.
+uint32_t FrameCrc(const uint8_t* p, size_t n) { return deviceport::Crc32(p, n); }
 }  // namespace
 
 CPortFramer::CPortFramer() = default;
@@ -38,6 +32,7 @@ bool CPortFramer::IsTerminator(uint8_t b) const {
 void CPortFramer::ResetGather() {
   m_len = 0;
   m_blockState = false;
+  m_long.clear();
 }
 
 void CPortFramer::Reset() {
@@ -65,7 +60,30 @@ bool CPortFramer::Resync() {
   return Complete();
 }
 
+bool CPortFramer::LongFrameByte(uint8_t b) {
+  m_long.push_back(b);
+  return m_long.size() < m_longTotal ? false : EndLongFrame();
+}
+
+bool CPortFramer::EndLongFrame() {
+  const size_t n = m_long.size();
+  const bool whole = FrameCrc(m_long.data(), n - 4) == Le32(m_long.data() + n - 4);
+  // Whole: passed over, an empty message (the link is alive, nothing to read). Damaged: its
+  // first bytes are passed on as a failed frame (the reader counts them) and the bytes after
+  // its sync are read again, as for any frame that fails.
+  m_outLen = 0;
+  if (!whole) {
+    m_again.insert(m_again.begin(), m_long.begin() + 1, m_long.end());
+    m_outLen = kMaxGather;
+    std::memcpy(m_out, m_long.data(), static_cast<size_t>(m_outLen));
+  }
+  m_out[m_outLen] = 0;
+  ResetGather();
+  return true;
+}
+
 bool CPortFramer::Step(uint8_t b) {
+  if (!m_long.empty()) return LongFrameByte(b);
   if (m_len >= kMaxGather) ResetGather();
   if (HandleByte(b)) return true;
   if (m_term[0] == 0 && m_len > kSizeComplete) return Complete();
@@ -141,11 +159,70 @@ size_t CPortFramer::RunLength(const uint8_t* p, size_t n) const {
   return i;
 }
 
+size_t CPortFramer::AppendOnlyRoom() const {
+  if (!m_again.empty() || m_len == 0) return 0;
+  const uint8_t* m = m_buf;
+  // The position of the next byte the mode's rules must see (it may complete the message, or
+  // be checked); every byte before it is stored as it comes.
+  long next = -1;
+  switch (m_mode) {
+    case kBinaryAA4412:
+      // The header was checked as its bytes came: its length is one the frame can have.
+      if (m_len >= 10 && m[0] == 0xAA && m[1] == 0x44 && m[2] == 0x12) next = m[3] + Le16(m + 8) + 4 - 1;
+      break;
+    case kPacket:
+      // After STX, position 5 on: an ETX before the length's end is data.
+      if (m_len >= 5 && m[0] == STX) next = m[3] + 5;
+      break;
+    case kTextOrBlock:
+      if (m_blockState && m_len >= 8) next = Le16(m + 6) - 1;
+      break;
+    case kCaretPacket:
+      if (m_len >= 4 && m[0] == '^') next = m[3] + 5 - 1;
+      break;
+    case kBracketBinary:
+      if (m_len >= 4 && m[0] == '[') {
+        const void* close = std::memchr(m, ']', static_cast<size_t>(m_len));
+        const long at = close ? static_cast<const uint8_t*>(close) - m : -1;
+        if (at > 0 && m[at - 1] == 'B' && m_len >= at + 3) next = at + 1 + Le16(m + at + 1) + 5 - 1;
+      }
+      break;
+    case kDollarBinary:
+      if (m_len >= 5 && m[0] == '$' && m[1] == '$') next = m[4] + 9 - 1;
+      break;
+    default: break;
+  }
+  if (next <= m_len) return 0;
+  // A message at the gathering limit is dropped at the next byte; without terminators one of
+  // more than 200 bytes completes.
+  long room = next - m_len;
+  room = std::min(room, static_cast<long>(kMaxGather - m_len));
+  if (m_term[0] == 0) room = std::min(room, static_cast<long>(kSizeComplete - m_len));
+  return room > 0 ? static_cast<size_t>(room) : 0;
+}
+
 size_t CPortFramer::FeedSome(const uint8_t* data, size_t n, uint32_t nowMs, bool* completed) {
   *completed = false;
   size_t used = 0;
   while (used < n) {
     CheckMode();
+    if (!m_long.empty() && m_again.empty() && m_long.size() + 1 < m_longTotal) {
+      // The body of a long frame: one copy, all but its last byte.
+      const size_t take = std::min(m_longTotal - 1 - m_long.size(), n - used);
+      m_long.insert(m_long.end(), data + used, data + used + take);
+      used += take;
+      m_lastByteMs = nowMs;
+      continue;
+    }
+    if (const size_t room = AppendOnlyRoom()) {
+      // The body of a frame whose header gave its length: one copy.
+      const size_t take = std::min(room, n - used);
+      std::memcpy(m_buf + m_len, data + used, take);
+      m_len += static_cast<int>(take);
+      used += take;
+      m_lastByteMs = nowMs;
+      continue;
+    }
     if ((m_mode != kText && m_mode != kRaw) || m_term[0] == 0 || !m_again.empty()) {
       const bool done = Feed(data[used++], nowMs);
       if (done) {
@@ -263,7 +340,16 @@ bool CPortFramer::HandleByte(uint8_t b) {
         if (m_len < 10) return false;
         const int h = m[3], len = Le16(m + 8);
         const int total = h + len + 4;
-        if (h == 0 || len == 0 || total > kMaxGather || m_len > total) return Resync();
+        if (h == 0 || len == 0 || m_len > total) return Resync();
+        if (total > kMaxGather) {
+          // Longer than a message can be (a tracking status of many channels): gathered aside
+          // to its end, when its header is a receiver's (of the receiver's 28 bytes).
+          if (h != kLongFrameHeader) return Resync();
+          m_long.assign(m, m + m_len);
+          m_longTotal = static_cast<size_t>(total);
+          m_len = 0;
+          return false;
+        }
         if (m_len < total) return false;
         return FrameCrc(m, static_cast<size_t>(total - 4)) == Le32(m + total - 4) ? Complete() : Resync();
       }

@@ -174,8 +174,12 @@ std::unique_ptr<GeoidModel> ReadByn(const std::string& b, std::string* error) {
         for (int j = 0; j < cols; ++j) {
           const size_t off = 80 + (size_t(i) * cols + j) * size;
           const double raw = size == 2 ? d.I16(off) : d.I32(off);
-          const bool none = size == 2 ? raw == 32767 : std::fabs(raw - 9999.0 * factor) < 0.5;
-          m->At(int(rows - 1 - i), j) = none ? NAN : float(raw / factor);  // rows run from the north
+          // A value beyond 9999 m is no data, as in the other formats (a tiny factor makes
+          // any value one, beyond what a float holds).
+          const double value = raw / factor;
+          const bool none =
+              (size == 2 ? raw == 32767 : std::fabs(raw - 9999.0 * factor) < 0.5) || !(std::fabs(value) <= 9999.0);
+          m->At(int(rows - 1 - i), j) = none ? NAN : float(value);  // rows run from the north
         }
       }
       return m;

@@ -288,6 +288,8 @@ class Painter : public DeviceSink {
     if (direct_) {
       directBits_ = direct_->bits();
       directStride_ = direct_->bytesPerLine();
+      directW_ = direct_->width();
+      directH_ = direct_->height();
     }
     Database& db = Database::Get();
     for (const Layer& layer : dl_.layers) {
@@ -360,6 +362,8 @@ class Painter : public DeviceSink {
     if (!(prim.color.r == lastRgb_.r && prim.color.g == lastRgb_.g && prim.color.b == lastRgb_.b) || !lastColValid_) {
       lastRgb_ = prim.color;
       lastCol_ = ToQ(prim.color);
+      lastQRgb_ = lastCol_.rgb();
+      lastOpaque_ = lastCol_.alpha() == 255;
       lastColValid_ = true;
     }
     const QColor col = lastCol_;
@@ -380,6 +384,18 @@ class Painter : public DeviceSink {
             penStyle_ = kNoPen;
             return;
           }
+        }
+        // A plain line one pixel wide in an opaque colour is written straight into the image:
+        // the painter's own line drawing costs many times more for each short polyline of a
+        // whole job seen at once.
+        if (direct_ && lastOpaque_ && st.net.lineWeight <= 1.0 && PatternStyle(st.net.linePattern) == Qt::SolidLine) {
+          const QRgb pixel = 0xFF000000u | lastQRgb_;
+          const Vec3* v = dl_.pixels.data() + prim.first;
+          for (std::uint32_t i = 0; i + 1 < prim.count; ++i) DirectLine(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, pixel);
+          if (prim.closed && prim.count > 2)
+            DirectLine(v[prim.count - 1].x, v[prim.count - 1].y, v[0].x, v[0].y, pixel);
+          if (prim.count == 1) DirectLine(v[0].x, v[0].y, v[0].x, v[0].y, pixel);
+          return;
         }
         poly_.resize(0);
         for (std::uint32_t i = 0; i < prim.count; ++i) {
@@ -413,7 +429,7 @@ class Painter : public DeviceSink {
         if (plainMarker) {
           // The usual marker (its place taken above): its pixel from the primitive itself.
           const double size = st.net.markerSize * kMarkerPixels;
-          DrawSprite(st.net.markerSymbol, prim.x, prim.y, size, col);
+          DrawSprite(st.net.markerSymbol, prim.x, prim.y, size, col, lastQRgb_, lastOpaque_);
           return;
         }
         const Vec3& v = dl_.pixels[prim.first];
@@ -429,7 +445,7 @@ class Painter : public DeviceSink {
         }
         const double size = st.net.markerSize * kMarkerPixels * (prim.highlighted ? db.highlightMarkerScale : 1.0);
         if (!prim.highlighted && !markerCells_.Take(v.x, v.y, size)) return;
-        DrawSprite(st.net.markerSymbol, v.x, v.y, size, col);
+        DrawSprite(st.net.markerSymbol, v.x, v.y, size, col, lastQRgb_, lastOpaque_);
         return;
       }
       case PrimKind::Text: DrawText(prim, st, col); return;
@@ -504,7 +520,10 @@ class Painter : public DeviceSink {
   // is kept per position within the pixel, so a copy covers the pixels drawing the marker
   // there would.
   static constexpr int kPhases = kSpritePhases;
-  void DrawSprite(const std::string& symbol, double x, double y, double size, const QColor& col) {
+  // rgb and opaque: the colour as the image holds it and whether it is opaque (the caller keeps
+  // them with the colour).
+  void DrawSprite(const std::string& symbol, double x, double y, double size, const QColor& col, QRgb rgb,
+                  bool opaque) {
     if (!(size > 0.0) || size > 256.0 || !std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 1e6 ||
         std::fabs(y) > 1e6) {
       DrawMarker(p_, symbol, QPointF(x, y), size, col);
@@ -520,8 +539,7 @@ class Painter : public DeviceSink {
     const int phaseY = static_cast<int>(qy - fy * kPhases);
     const int half = static_cast<int>(std::ceil(size / 2.0)) + 3;
     const int left = static_cast<int>(fx) - half, top = static_cast<int>(fy) - half;
-    const QRgb rgb = col.rgb();
-    if (direct_ && col.alpha() == 255) {
+    if (direct_ && opaque) {
       // An opaque marker copied straight into the image covers its pixels with its colour
       // alone: one shape serves every colour, so markers of many colours mixed in depth order
       // (a tilted view) read a few small shapes instead of an image per colour.
@@ -530,7 +548,7 @@ class Painter : public DeviceSink {
     }
     const Sprite& sprite = SpriteFor(symbol, size, rgb, col, phaseX, phaseY, half);
     if (sprite.solid && direct_) {
-      const int w = direct_->width(), h = direct_->height();
+      const int w = directW_, h = directH_;
       for (const Sprite::Run& run : sprite.runs) {
         const int y = top + run.y;
         if (y < 0 || y >= h) continue;
@@ -546,8 +564,64 @@ class Painter : public DeviceSink {
   }
 
   // The runs of a solid shape set to one pixel value in the image under the painter.
+  // A line from the pixel holding (x0, y0) to the pixel holding (x1, y1), both lit, in steps of
+  // one pixel along its longer run (as the painter's aliased one-pixel lines), cut to the image
+  // first so a far end costs nothing.
+  void DirectLine(double x0, double y0, double x1, double y1, QRgb pixel) {
+    const int iw = directW_, ih = directH_;
+    const double w = iw, h = ih;
+    // Both ends inside the image (most lines of a map): no cutting, no pixel tests.
+    if (x0 >= 0.0 && y0 >= 0.0 && x1 >= 0.0 && y1 >= 0.0 && x0 < w && y0 < h && x1 < w && y1 < h) {
+      int px = static_cast<int>(x0), py = static_cast<int>(y0);
+      const int qx = static_cast<int>(x1), qy = static_cast<int>(y1);
+      const int sx = qx > px ? 1 : -1;
+      const std::ptrdiff_t sy = qy > py ? directStride_ : -directStride_;
+      const int ex = std::abs(qx - px), ey = std::abs(qy - py);
+      uchar* row = directBits_ + py * directStride_;
+      int err = ex - ey;
+      for (int n = std::max(ex, ey); n >= 0; --n) {
+        reinterpret_cast<QRgb*>(row)[px] = pixel;
+        const int e2 = 2 * err;
+        if (e2 > -ey) err -= ey, px += sx;
+        if (e2 < ex) err += ex, row += sy;
+      }
+      return;
+    }
+    if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+    // Liang-Barsky against the image widened by a pixel.
+    double t0 = 0.0, t1 = 1.0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    auto clip = [&](double p, double q) {
+      if (p == 0.0) return q >= 0.0;
+      const double r = q / p;
+      if (p < 0.0) {
+        if (r > t1) return false;
+        if (r > t0) t0 = r;
+      } else {
+        if (r < t0) return false;
+        if (r < t1) t1 = r;
+      }
+      return true;
+    };
+    if (!clip(-dx, x0 + 1.0) || !clip(dx, w + 1.0 - x0) || !clip(-dy, y0 + 1.0) || !clip(dy, h + 1.0 - y0)) return;
+    const double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
+    int px = static_cast<int>(std::floor(ax)), py = static_cast<int>(std::floor(ay));
+    const int qx = static_cast<int>(std::floor(bx)), qy = static_cast<int>(std::floor(by));
+    const int sx = qx > px ? 1 : -1, sy = qy > py ? 1 : -1;
+    const int ex = std::abs(qx - px), ey = std::abs(qy - py);
+    int err = ex - ey;
+    for (;;) {
+      if (px >= 0 && py >= 0 && px < iw && py < ih)
+        reinterpret_cast<QRgb*>(directBits_ + py * directStride_)[px] = pixel;
+      if (px == qx && py == qy) break;
+      const int e2 = 2 * err;
+      if (e2 > -ey) err -= ey, px += sx;
+      if (e2 < ex) err += ex, py += sy;
+    }
+  }
+
   void FillRuns(const Sprite& shape, int left, int top, QRgb pixel) {
-    const int w = direct_->width(), h = direct_->height();
+    const int w = directW_, h = directH_;
     for (const Sprite::Run& run : shape.runs) {
       const int y = top + run.y;
       if (y < 0 || y >= h) continue;
@@ -751,11 +825,14 @@ class Painter : public DeviceSink {
   QRgb penRgb_ = 0;
   RGB lastRgb_{};
   QColor lastCol_;
+  QRgb lastQRgb_ = 0;  // lastCol_ as the image holds it, and whether it is opaque
+  bool lastOpaque_ = true;
   bool lastColValid_ = false;
   SpriteSet* spriteSet_ = nullptr;
   QImage* direct_ = nullptr;  // set while markers may be copied straight into the image
   uchar* directBits_ = nullptr;
-  qsizetype directStride_ = 0;  // the sprites of the last marker style
+  qsizetype directStride_ = 0;
+  int directW_ = 0, directH_ = 0;  // the sprites of the last marker style
   std::string spriteSymbol_;
   double spriteSize_ = 0.0;
   QRgb spriteRgb_ = 0;

@@ -39,30 +39,36 @@ void JpegExit(j_common_ptr info) {
 }
 void JpegSilence(j_common_ptr, int) {}
 
-bool ReadJpeg(const std::string& path, RgbImage* out, std::string* error, std::size_t maxBytes, bool sizeOnly) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) {
-    if (error) *error = "the picture cannot be opened";
-    return false;
-  }
+// What a JPEG read holds: it lives in the caller of the function that sets the jump, so that
+// its values are still right after libjpeg's longjmp (a plain local of that function changed
+// after setjmp is not), and whatever it holds is let go of on every way out.
+struct JpegRead {
+  FILE* file = nullptr;
   jpeg_decompress_struct info;
   JpegError err;
-  info.err = jpeg_std_error(&err.mgr);
-  err.mgr.error_exit = JpegExit;
-  err.mgr.emit_message = JpegSilence;
-  std::uint8_t* pixels = nullptr;
-  std::uint8_t* row = nullptr;
-  if (setjmp(err.jump)) {
-    if (error) *error = std::string("the JPEG picture is damaged: ") + err.message;
-    std::free(pixels);
-    std::free(row);
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
+  bool created = false;
+  std::unique_ptr<std::uint8_t, FreeDeleter> pixels, row;
+  ~JpegRead() {
+    if (created) jpeg_destroy_decompress(&info);
+    if (file) std::fclose(file);
+  }
+};
+
+// The decoding itself. libjpeg's errors come back here through the jump; nothing of this
+// function's own is touched after it (it has no locals that need to be let go of).
+bool DecodeJpeg(JpegRead& r, RgbImage* out, std::string* error, std::size_t maxBytes, bool sizeOnly) {
+  r.info.err = jpeg_std_error(&r.err.mgr);
+  r.err.mgr.error_exit = JpegExit;
+  r.err.mgr.emit_message = JpegSilence;
+  if (setjmp(r.err.jump)) {
+    if (error) *error = std::string("the JPEG picture is damaged: ") + r.err.message;
     return false;
   }
-  jpeg_create_decompress(&info);
-  jpeg_stdio_src(&info, f);
-  jpeg_read_header(&info, TRUE);
+  jpeg_create_decompress(&r.info);
+  r.created = true;
+  jpeg_stdio_src(&r.info, r.file);
+  jpeg_read_header(&r.info, TRUE);
+  jpeg_decompress_struct& info = r.info;
   const bool cmyk = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
   // Adobe's CMYK JPEGs store the inks inverted.
   const bool inverted = cmyk && info.saw_Adobe_marker;
@@ -70,33 +76,24 @@ bool ReadJpeg(const std::string& path, RgbImage* out, std::string* error, std::s
   std::size_t bytes = 0;
   if (!CheckedSize(info.image_width, info.image_height, 3, maxBytes, &bytes)) {
     if (error) *error = "the picture is too large";
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
     return false;
   }
   out->width = static_cast<int>(info.image_width);
   out->height = static_cast<int>(info.image_height);
-  if (sizeOnly) {
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
-    return true;
-  }
-  pixels = static_cast<std::uint8_t*>(std::malloc(bytes));
-  if (cmyk) row = static_cast<std::uint8_t*>(std::malloc(std::size_t{info.image_width} * 4));
-  if (!pixels || (cmyk && !row)) {
-    std::free(pixels);
-    std::free(row);
+  if (sizeOnly) return true;
+  r.pixels.reset(static_cast<std::uint8_t*>(std::malloc(bytes)));
+  if (cmyk) r.row.reset(static_cast<std::uint8_t*>(std::malloc(std::size_t{info.image_width} * 4)));
+  if (!r.pixels || (cmyk && !r.row)) {
     if (error) *error = "there is not enough memory for the picture";
-    jpeg_destroy_decompress(&info);
-    std::fclose(f);
     return false;
   }
   jpeg_start_decompress(&info);
   const std::size_t stride = std::size_t{info.output_width} * 3;
+  std::uint8_t* const row = r.row.get();
   while (info.output_scanline < info.output_height) {
-    std::uint8_t* dst = pixels + stride * info.output_scanline;
-    JSAMPROW r = cmyk ? row : dst;
-    jpeg_read_scanlines(&info, &r, 1);
+    std::uint8_t* dst = r.pixels.get() + stride * info.output_scanline;
+    JSAMPROW line = cmyk ? row : dst;
+    jpeg_read_scanlines(&info, &line, 1);
     if (cmyk) {
       for (JDIMENSION x = 0; x < info.output_width; ++x) {
         int c = row[x * 4], m = row[x * 4 + 1], y = row[x * 4 + 2], k = row[x * 4 + 3];
@@ -108,11 +105,18 @@ bool ReadJpeg(const std::string& path, RgbImage* out, std::string* error, std::s
     }
   }
   jpeg_finish_decompress(&info);
-  jpeg_destroy_decompress(&info);
-  std::fclose(f);
-  std::free(row);
-  out->pixels.reset(pixels);
+  out->pixels = std::move(r.pixels);
   return true;
+}
+
+bool ReadJpeg(const std::string& path, RgbImage* out, std::string* error, std::size_t maxBytes, bool sizeOnly) {
+  JpegRead r;
+  r.file = std::fopen(path.c_str(), "rb");
+  if (!r.file) {
+    if (error) *error = "the picture cannot be opened";
+    return false;
+  }
+  return DecodeJpeg(r, out, error, maxBytes, sizeOnly);
 }
 
 bool ReadTiff(const std::string& path, RgbImage* out, std::string* error, std::size_t maxBytes, bool sizeOnly) {

@@ -365,38 +365,71 @@ bool ReadFileBytes(std::wstring_view path, std::string& bytes) {
   return true;
 }
 
-bool WriteFileAtomically(std::wstring_view path, std::string_view bytes) {
-  std::string host;
-  if (!DevicePathToHost(path, host)) return false;
-  std::string tmp;
-  const int fd = OpenSibling(host, tmp);
-  if (fd < 0) {
-    SetLastErrorFromErrno(errno == ENOENT ? ENOTDIR : errno);
+AtomicFile::AtomicFile(std::wstring_view path) {
+  if (!DevicePathToHost(path, host_)) {
+    error_ = ENOENT;
+    return;
+  }
+  fd_ = OpenSibling(host_, temp_);
+  if (fd_ < 0) error_ = errno == ENOENT ? ENOTDIR : errno;
+}
+
+AtomicFile::~AtomicFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    ::unlink(temp_.c_str());
+  }
+}
+
+bool AtomicFile::Write(const void* data, size_t size) {
+  if (fd_ < 0 || error_ != 0) return false;
+  if (!WriteAll(fd_, static_cast<const char*>(data), size)) {
+    error_ = errno;
     return false;
   }
-  bool ok = WriteAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
+  return true;
+}
+
+bool AtomicFile::Commit() {
+  if (fd_ < 0) {
+    SetLastErrorFromErrno(error_ ? error_ : EBADF);
+    return false;
+  }
+  // The contents reach the disk before the name does.
+  bool ok = error_ == 0 && ::fsync(fd_) == 0;
+  int err = ok ? 0 : (error_ ? error_ : errno);
+  if (::close(fd_) != 0 && ok) {
     ok = false;
     err = errno;
   }
-  if (ok && ::rename(tmp.c_str(), host.c_str()) != 0) {
+  fd_ = -1;
+  if (ok && ::rename(temp_.c_str(), host_.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok) {
-    ::unlink(tmp.c_str());
+    ::unlink(temp_.c_str());
     SetLastErrorFromErrno(err);
     return false;
   }
   // The rename is only durable once the folder that holds the name is on disk too.
-  const auto slash = host.find_last_of('/');
-  const int dirFd = ::open(slash == 0 ? "/" : host.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const auto slash = host_.find_last_of('/');
+  const int dirFd = ::open(slash == 0 ? "/" : host_.substr(0, slash).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dirFd >= 0) {
     ::fsync(dirFd);
     ::close(dirFd);
   }
   return true;
+}
+
+bool WriteFileAtomically(std::wstring_view path, std::string_view bytes) {
+  AtomicFile file(path);
+  if (!file.IsOpen()) {
+    SetLastErrorFromErrno(file.Error());
+    return false;
+  }
+  file.Write(bytes.data(), bytes.size());
+  return file.Commit();
 }
 
 std::string ModuleHostPath() {

@@ -145,6 +145,31 @@ bool RemoveFolderTree(std::wstring_view path);
 bool ReadFileBytes(std::wstring_view path, std::string& bytes);
 bool WriteFileAtomically(std::wstring_view path, std::string_view bytes);
 
+// The same written piece by piece (a document too large to hold whole): the pieces go to a
+// temporary file beside the target (a device path, or a host path starting with "/"); Commit
+// flushes it to disk, renames it over the target and flushes the folder, and answers whether
+// the target now holds every piece. Without a Commit, or after a failed write, the temporary
+// goes and the target stays as it was.
+class AtomicFile {
+ public:
+  explicit AtomicFile(std::wstring_view path);
+  ~AtomicFile();
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  // False when the temporary file could not be made (Error says why).
+  bool IsOpen() const { return fd_ >= 0; }
+  bool Write(const void* data, size_t size);
+  bool Commit();
+  // The errno of the first failure, 0 while there is none.
+  int Error() const { return error_; }
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string host_, temp_;
+};
+
 // Removes the temporary files that writes through a sibling file (WriteFileAtomically, CopyFile)
 // leave in the folder when their program died before the rename: names ending ".~tw<pid>_<n>"
 // whose process no longer runs. The number of files removed.

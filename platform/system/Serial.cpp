@@ -62,6 +62,12 @@ class SerialPort : public detail::IoObject {
   }
 
   bool Gone() const { return gone_ || closed_; }
+  // Gone, or the line reports its hang-up now (the reader may not have looked yet).
+  bool HungUp() {
+    if (Gone()) return true;
+    if (Pollable() & (POLLHUP | POLLERR | POLLNVAL)) gone_ = true;
+    return gone_;
+  }
 
   bool Read(void* buffer, DWORD size, DWORD& done) override {
     done = 0;
@@ -305,7 +311,7 @@ void SetComPortPath(const std::wstring& deviceName, const std::string& ttyPath) 
 
 bool IsDeviceGone(HANDLE port) {
   auto p = detail::FindHandleAs<SerialPort>(port);
-  return !p || p->Gone();
+  return !p || p->HungUp();
 }
 
 int WaitForSerialInput(HANDLE port, DWORD milliseconds) {

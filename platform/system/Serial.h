@@ -172,7 +172,8 @@ std::string ComPortPath(const std::wstring& deviceName);
 // Maps a device name to a tty path for this run; an empty path removes the mapping.
 void SetComPortPath(const std::wstring& deviceName, const std::string& ttyPath);
 
-// Whether the device behind an open port has gone away.
+// Whether the device behind an open port has gone away: found by a read, a write or a wait, or
+// reported by the line now (a hang-up that no read has met yet).
 bool IsDeviceGone(HANDLE port);
 
 // Waits up to milliseconds until a byte can be read: 1 ready, 0 time-out, -1 the device is

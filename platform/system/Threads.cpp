@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <memory>
+#include <mutex>
 #include <thread>
 #include <unordered_map>
 
@@ -55,12 +58,76 @@ void AdoptThreadId(DWORD id) {
 
 class ThreadObject : public Waitable {
  public:
+  ~ThreadObject() override {
+    if (native.joinable()) native.detach();  // only when the thread could not be handed over
+  }
   bool Signaled(DWORD) const override { return finished; }
   DWORD id = 0;
   bool finished = false;   // guarded by SyncMutex()
   bool suspended = false;  // guarded by SyncMutex()
   DWORD exitCode = STILL_ACTIVE;
   std::atomic<int> priority{THREAD_PRIORITY_NORMAL};
+  // Set by CreateThread, then joined by the reaper; both under the reaper's lock.
+  std::thread native;
+  DWORD result = 0;  // fn's result, written by the thread before it hands itself over
+};
+
+// Joins the threads CreateThread made once they have run to their end, and only then signals
+// their handles: a thread's thread-local objects are destroyed after its function returned
+// (and the system cleans up after them), so a handle signalled any earlier would let its waiter
+// free what those destructors still use. One thread of its own, made with the first thread and
+// never ended (it waits for work, and the process may end around it).
+class Reaper {
+ public:
+  static Reaper& Get() {
+    static auto* reaper = new Reaper;
+    return *reaper;
+  }
+  std::mutex& Lock() { return mutex_; }
+  // With Lock() held: the reaper's thread runs from now on.
+  void StartLocked() {
+    if (started_) return;
+    std::thread([this] { Run(); }).detach();
+    started_ = true;
+  }
+  // From the thread itself, as the last thing it does.
+  void Ended(std::shared_ptr<ThreadObject> thread) {
+    std::lock_guard<std::mutex> guard(mutex_);
+    ended_.push_back(std::move(thread));
+    wake_.notify_one();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !ended_.empty(); });
+      std::shared_ptr<ThreadObject> thread = std::move(ended_.front());
+      ended_.pop_front();
+      std::thread native = std::move(thread->native);
+      lock.unlock();
+      native.join();
+      {
+        std::lock_guard<std::mutex> guard(SyncMutex());
+        // Once the handle is signalled the thread is gone for everyone: its queue refuses posts
+        // and its mutexes are free.
+        Queues().erase(thread->id);
+        AbandonOwnedMutexesLocked(thread->id);
+        thread->exitCode = thread->result;
+        thread->finished = true;
+        NotifyChanged();
+        // The reaper's reference goes under the lock that tells the waiters it finished, so
+        // that whoever closes the handle after the wait lets go of the object after it.
+        thread.reset();
+      }
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<std::shared_ptr<ThreadObject>> ended_;
+  bool started_ = false;
 };
 
 std::atomic<int> gMainPriority{THREAD_PRIORITY_NORMAL};
@@ -118,29 +185,21 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, unsigned long, LPTHREAD_START_ROUTINE
   auto thread = std::make_shared<ThreadObject>();
   thread->id = NewThreadIdWithQueue();
   thread->suspended = (flags & CREATE_SUSPENDED) != 0;
+  Reaper& reaper = Reaper::Get();
   try {
-    std::thread([thread, fn, parameter]() mutable {
+    // The thread hands itself to the reaper only once it is stored (the lock is held until then).
+    std::lock_guard<std::mutex> guard(reaper.Lock());
+    reaper.StartLocked();
+    thread->native = std::thread([thread, fn, parameter]() mutable {
       AdoptThreadId(thread->id);
       tSelf = thread;
       {
         std::unique_lock<std::mutex> lock(SyncMutex());
         SyncChanged().wait(lock, [&] { return !thread->suspended; });
       }
-      const DWORD code = fn(parameter);
-      std::lock_guard<std::mutex> guard(SyncMutex());
-      // Once the handle is signalled the thread is gone for everyone: its queue refuses posts
-      // and its mutexes are free.
-      Queues().erase(thread->id);
-      tQueueOwner.id = 0;
-      AbandonOwnedMutexesLocked(thread->id);
-      thread->exitCode = code;
-      thread->finished = true;
-      NotifyChanged();
-      tSelf.reset();
-      // The thread's own reference goes under the lock that tells the waiters it finished, so
-      // that whoever closes the handle after the wait lets go of the object after it.
-      thread.reset();
-    }).detach();
+      thread->result = fn(parameter);
+      Reaper::Get().Ended(std::move(thread));
+    });
   } catch (const std::system_error&) {
     std::lock_guard<std::mutex> guard(SyncMutex());
     Queues().erase(thread->id);

@@ -43,8 +43,9 @@ using LPDWORD = DWORD*;
 using LPMSG = MSG*;
 using LPTHREAD_START_ROUTINE = DWORD (*)(LPVOID);
 
-// Starts fn(parameter) on a new thread. The handle is signalled when fn returns; its exit code
-// is fn's result. With CREATE_SUSPENDED the thread waits for ResumeThread.
+// Starts fn(parameter) on a new thread. The handle is signalled when the thread has ended (fn
+// returned and the thread's thread-local objects were destroyed); its exit code is fn's result.
+// With CREATE_SUSPENDED the thread waits for ResumeThread.
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, unsigned long stackSize, LPTHREAD_START_ROUTINE fn,
                     LPVOID parameter, DWORD flags, LPDWORD threadId);
 DWORD ResumeThread(HANDLE thread);

@@ -85,11 +85,23 @@ class FileBackend : public Backend {
     unsigned char head[12];
     if (std::fread(head, 1, 12, file_) != 12 || std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4))
       return WAVERR_BADFORMAT;
+    // The file's length: a chunk other than the samples must end within it.
+    if (std::fseek(file_, 0, SEEK_END) != 0) return WAVERR_BADFORMAT;
+    const long end = std::ftell(file_);
+    if (end < 12 || std::fseek(file_, 12, SEEK_SET) != 0) return WAVERR_BADFORMAT;
+    // Skips the rest of a chunk, its pad byte included (reckoned in 64 bits: a size of
+    // 0xFFFFFFFF does not wrap to nothing); false when it would end past the file's end.
+    auto skip = [&](std::uint64_t bytes) {
+      const long at = std::ftell(file_);
+      return at >= 0 && bytes <= static_cast<std::uint64_t>(end - at) &&
+             std::fseek(file_, static_cast<long>(bytes), SEEK_CUR) == 0;
+    };
     bool haveFormat = false;
     for (;;) {
       unsigned char chunk[8];
       if (std::fread(chunk, 1, 8, file_) != 8) return WAVERR_BADFORMAT;
       const std::uint32_t size = Le32(chunk + 4);
+      const std::uint64_t padded = std::uint64_t{size} + (size & 1);
       if (std::memcmp(chunk, "fmt ", 4) == 0) {
         unsigned char fmt[16];
         if (size < 16 || std::fread(fmt, 1, 16, file_) != 16) return WAVERR_BADFORMAT;
@@ -97,12 +109,14 @@ class FileBackend : public Backend {
             Le16(fmt + 14) != want.wBitsPerSample)
           return WAVERR_BADFORMAT;
         haveFormat = true;
-        if (std::fseek(file_, static_cast<long>(size - 16 + (size & 1)), SEEK_CUR) != 0) return WAVERR_BADFORMAT;
+        if (!skip(padded - 16)) return WAVERR_BADFORMAT;
       } else if (std::memcmp(chunk, "data", 4) == 0) {
+        // The samples may claim more than the file holds (a recording whose length was never
+        // written): they are read up to the file's end.
         if (!haveFormat) return WAVERR_BADFORMAT;
         left_ = size;
         return MMSYSERR_NOERROR;
-      } else if (std::fseek(file_, static_cast<long>(size + (size & 1)), SEEK_CUR) != 0) {
+      } else if (!skip(padded)) {
         return WAVERR_BADFORMAT;
       }
     }

@@ -17,6 +17,7 @@
 #include "app/controller/ControllerBluetooth.h"
 #include "app/controller/ControllerScreens.h"
 #include "app/controller/HandheldBluetooth.h"
+#include "testing/Require.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -87,7 +88,8 @@ struct Build {
 class BluetoothFlows : public ::testing::TestWithParam<Build> {};
 
 TEST_P(BluetoothFlows, TheSensorPageFindsTheRoverAndAPointIsMeasuredOverTheLink) {
-  if (RunCommand("/usr/bin/python3 -c 'import dbusmock' 2>&1; echo $?") != "0\n") GTEST_SKIP() << "no python3-dbusmock";
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
+  TW_REQUIRE_PYTHON("dbusmock", "python3-dbusmock");
   TemplateBus bus;
   ASSERT_TRUE(bus.ok);
   NmeaSimulator sim{9600};

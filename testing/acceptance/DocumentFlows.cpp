@@ -3,16 +3,12 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
-
-#include <QtCore/qnamespace.h>
 
 #include "platform/framework/Wnd.h"
 #include "platform/system/TextCodec.h"
@@ -125,68 +121,16 @@ TEST(DocumentFlows, TheJobIsExportedAsASchemaValidLandXmlFile) {
 
 namespace {
 
-// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
-void OpenRoadList(Driver& d) {
-  d.Tap(L"Survey");
-  d.WaitText(L"Store a first point");
-  d.Tap(L"No");
-  d.WaitText(L"Stake");
-  d.Tap(L"Stake");
-  d.WaitScreen(L"Stake out");
-  d.Tap(L"Roads");
-  d.WaitScreen(L"Roads");
-}
-
 constexpr int kRoadGrid = 1150;
 // The road editors' grids and keys.
 constexpr int kEditorGrid = 1150, kAddElement = 1718, kDeleteElement = 1721, kProfileMenu = 2796;
-constexpr int kAddPvi = 1190, kDeletePvi = 1188, kRoadLength = 747;
+constexpr int kDeletePvi = 1188, kRoadLength = 747;
 
-// The road settings' alignment and profile editors.
-void OpenAlignmentEditor(Driver& d) {
-  d.Tap(L"Geometry");
-  d.ChoosePopup(L"Edit horizontal alignment");
-  d.WaitScreen(L"Alignment: RoadA");
-}
+// The road settings' profile editor.
 void OpenProfileEditor(Driver& d) {
   d.TapId(kProfileMenu);
   d.ChoosePopup(L"Edit vertical profile");
   d.WaitScreen(L"Profile: ProfA");
-}
-
-// Waits until the grid with the id has the number of rows under its fixed rows.
-void WaitGridRows(Driver& d, int id, size_t rows) {
-  const auto deadline = std::chrono::steady_clock::now() + d.limit;
-  while (d.GridRows(id).size() != rows) {
-    if (std::chrono::steady_clock::now() > deadline) d.Fail("the grid never had " + std::to_string(rows) + " rows");
-    std::this_thread::yield();
-  }
-}
-
-// Types into the grid's focus cell: the first key starts the cell's edit field, which takes
-// the other keys.
-void TypeIntoCell(Driver& d, const std::wstring& text) {
-  d.Type(text.substr(0, 1));
-  d.Type(text.substr(1));
-  d.Key(Qt::Key_Return);
-}
-
-// Adds a PVI at the end of the open profile and types its station and elevation.
-void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation) {
-  d.TapId(kAddPvi);
-  d.ChoosePopup(L"PVI");
-  WaitGridRows(d, kEditorGrid, row + 1);
-  TapGridCell(d, kEditorGrid, row, 1);
-  TypeIntoCell(d, station);
-  TapGridCell(d, kEditorGrid, row, 2);
-  TypeIntoCell(d, elevation);
-}
-
-// Types a value into the editor grid's value cell and ends the edit with Enter.
-void EditValue(Driver& d, int row, const std::wstring& value) {
-  TapGridCell(d, kEditorGrid, row, 1);
-  d.Type(value);
-  d.Key(Qt::Key_Return);
 }
 
 }  // namespace
@@ -205,36 +149,15 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     OpenRoadList(d);
     NewRoad(d, L"RoadA", L"100", L"1000", L"2000");
     // The horizontal alignment: a line, then a curve.
-    OpenAlignmentEditor(d);
+    OpenAlignmentEditor(d, L"RoadA");
     EXPECT_TRUE(d.GridRows(kEditorGrid).empty());
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 4, L"45");
-    EditValue(d, 5, L"100");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentLine(d, L"RoadA", L"45", L"100");
     TapGridCell(d, kEditorGrid, 0, 0);
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Curve");
-    d.WaitScreen(L"Curve");
-    if (d.ShowsText(L"cannot be computed")) {
-      d.Tap(L"OK");
-      d.WaitText(L"Radius and length");
-    }
-    EditValue(d, 2, L"50");
-    EditValue(d, 1, L"40");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentCurve(d, L"RoadA", L"50", L"40");
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     // A third element, to be deleted: No keeps it, Yes deletes it.
     TapGridCell(d, kEditorGrid, 1, 0);
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 5, L"10");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    AddAlignmentLine(d, L"RoadA", L"", L"10");
     ASSERT_EQ(d.GridRows(kEditorGrid).size(), 3u);
     AnswerNoThenYes(
         d,
@@ -248,16 +171,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     // The vertical profile, with a fourth PVI to be deleted the same way.
-    d.TapId(kProfileMenu);
-    d.ChoosePopup(L"New vertical profile...");
-    d.WaitScreen(L"New vertical profile");
-    d.Fill(kRoadName, L"ProfA");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Profile: ProfA");
-    AddPvi(d, 0, L"100", L"50");
-    AddPvi(d, 1, L"170", L"52");
-    AddPvi(d, 2, L"240", L"51");
-    AddPvi(d, 3, L"300", L"49");
+    NewProfile(d, L"ProfA", {{L"100", L"50"}, {L"170", L"52"}, {L"240", L"51"}, {L"300", L"49"}});
     AnswerNoThenYes(
         d,
         [&] {
@@ -270,7 +184,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     // Both editors open again over the same road.
-    OpenAlignmentEditor(d);
+    OpenAlignmentEditor(d, L"RoadA");
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
@@ -317,7 +231,7 @@ TEST(DocumentFlows, ARoadMadeInANewJobSurvivesARestart) {
     EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
     EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
     EXPECT_EQ(d.TextOf(kRoadLength), L"140.000m");
-    OpenAlignmentEditor(d);
+    OpenAlignmentEditor(d, L"RoadA");
     EXPECT_EQ(d.GridRows(kEditorGrid), elements);
     d.Tap(L"Cancel");
     d.WaitScreen(L"Road: RoadA");

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "testing/acceptance/Driver.h"
@@ -33,8 +34,50 @@ void OpenSampleJob(Driver& d);
 // on the road's settings.
 void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
              const std::wstring& startEast);
+// Main menu → Survey (a job without points: no first point) → Stake → Roads: the job's road
+// list.
+void OpenRoadList(Driver& d);
+// The road editors' grid (the alignment's elements, an element's values, the profile's PVIs).
+constexpr int kRoadEditorGrid = 1150;
+// The road editors' grid (id 1150): waits until it has the number of rows under its fixed
+// rows; types into its focus cell (the first key starts the cell's edit field, which takes the
+// other keys, Enter ends it); types a value into the value cell (column 1) of a row.
+void WaitGridRows(Driver& d, int id, size_t rows);
+void TypeIntoCell(Driver& d, const std::wstring& text);
+void EditValue(Driver& d, int row, const std::wstring& value);
+// Adds a PVI at the end of the open profile editor (its row) and types its station and
+// elevation.
+void AddPvi(Driver& d, int row, const std::wstring& station, const std::wstring& elevation);
+// From the road settings: Profile → New vertical profile with the name, and its PVIs
+// (station, elevation) added in order; ends on the profile editor.
+void NewProfile(Driver& d, const std::wstring& name, const std::vector<std::pair<std::wstring, std::wstring>>& pvis);
+// From the road settings: Geometry → Edit horizontal alignment; ends on the road's alignment
+// editor.
+void OpenAlignmentEditor(Driver& d, const std::wstring& road);
+// On the road's alignment editor: Add → Line with its direction (left as it is when empty) and
+// length, and Add → Curve by its radius and length, each after the selected element and with
+// OK; each ends on the alignment editor.
+void AddAlignmentLine(Driver& d, const std::wstring& road, const std::wstring& direction, const std::wstring& length);
+void AddAlignmentCurve(Driver& d, const std::wstring& road, const std::wstring& radius, const std::wstring& length);
+// From the job's main menu: Data → Background maps, Add with the file of the data folder, and
+// the manager closed; ends on the main menu.
+void AddBackgroundMap(Driver& d, const std::wstring& job, const std::wstring& file);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
+// Taps the item of the open file browser's list that shows the file's name (as a person's finger
+// does); fails the flow when the list has no such file.
+void TapFileInList(Driver& d, const std::wstring& name);
+// From the job's main menu: a road of one straight line built in the road editors (its start
+// at station 0, the line's azimuth and length as typed) and confirmed; ends on the road list.
+void NewStraightRoad(Driver& d, const std::wstring& name, const std::wstring& startNorth, const std::wstring& startEast,
+                     const std::wstring& azimuth, const std::wstring& length);
+// Whether a visible control with the id is on the active screen now.
+bool Shows(Driver& d, int id);
+// A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
+// a menu of its own).
+void ClickMapCentre(Driver& d);
+// The main menu's Map, then a tap in the middle of the map.
+void TapMapCentre(Driver& d);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.
@@ -63,6 +106,12 @@ void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstr
 void StoreGnssPoint(Driver& d, const std::wstring& job);
 // Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
 void TapGridCell(Driver& d, int id, int row, int col);
+// Waits for the progress window whose text holds the given text and taps its Cancel key (with
+// tap false only waits for it). The window stands over the screen without taking the activation
+// from it, so the driver's taps, which go to the active screen, do not reach it.
+void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap = true);
+// The text line of the progress window on the screen with a Cancel key ("" when none is shown).
+std::wstring ProgressText(Driver& d);
 // Back keys until the job's main menu is there.
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.

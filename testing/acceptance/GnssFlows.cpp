@@ -8,18 +8,26 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
+#include "app/gnssui/ProfileSecret.h"
 #include "platform/system/TextCodec.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/NovatelScript.h"
+#include "testing/gnss/NovatelText.h"
 
 using namespace tw::acceptance;
 using tw::testing::Nmea;
 using tw::testing::NmeaSimulator;
+using tw::testing::NovatelScript;
+namespace novatel = tw::testing::novatel;
 
 namespace {
 
@@ -283,7 +291,183 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
   EXPECT_EQ(raw.find("ZNUTM84-32N"), before.find("ZNUTM84-32N"));
 }
 
+// A receiver whose GGA leaves the geoid separation out (gpsd's recorded OxTS unit does): its
+// 110 m are above the geoid, not the ellipsoid, and the fix has no height. The status screen
+// says so where the height and the elevation stand, the measurement screen says so, and the
+// point stored from it has no elevation in the points table and the raw file, whose GNSS
+// record names why.
+TEST(GnssFlowsHeights, AFixWithoutAHeightGivesAPointWithoutAnElevation) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  ASSERT_TRUE(sim.ok());
+  sim.SetScript({Nmea("GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,,M,1.0,0001", true)}, 200);
+  device.Write("Programs/Tarnwell.ini", kRoverSettings);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Gnss2");
+        ConnectChoosingSystem(d, L"Gnss2", L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        d.Tap(L"GNSS Tasks");
+        d.WaitScreen(L"GNSS Tasks");
+        d.Tap(L"Datum Information");
+        d.WaitScreen(L"Position Information");
+        constexpr int kStatusList = 1150;
+        auto row = [&](const std::wstring& label) {
+          for (const std::wstring& r : d.GridRows(kStatusList))
+            if (r.rfind(label + L"|", 0) == 0) return r.substr(label.size() + 1);
+          return std::wstring(L"(no row)");
+        };
+        d.WaitFor([&] { return row(L"Ellipsoid height") == L"No height"; }, "the height row says no height");
+        EXPECT_EQ(row(L"Elevation"), L"No height");
+        EXPECT_EQ(row(L"Solution"), L"RTK Fixed");
+        SavePicture(d, "gnss-position-no-height");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Gnss2");
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        d.WaitText(L"Complete");
+        EXPECT_TRUE(d.ShowsText(L"No height"));
+        SavePicture(d, "gnss-measurement-no-height");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Store point");
+        EXPECT_EQ(d.TextOf(kPointName), L"1");
+        EXPECT_EQ(d.TextOf(kElevation), L"");
+        SavePicture(d, "gnss-store-no-height");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Gnss2");
+        ExitProgram(d);
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+
+  const std::string table = PointsTable(device.Projects() / "Gnss2" / "Gnss2.dbf");
+  std::string name;
+  const Grid stored = StoredPoint(table, name);
+  const Grid proj = Cs2cs("EPSG:32632", false, false);
+  EXPECT_EQ(name, "1") << table;
+  EXPECT_NEAR(stored.north, proj.north, 0.001) << table;
+  EXPECT_NEAR(stored.east, proj.east, 0.001) << table;
+  // The table's elevation field is empty: dbfread reads no number there.
+  std::istringstream row(table);
+  std::string field;
+  for (int i = 0; i < 4; ++i) row >> field;
+  EXPECT_EQ(field, "None") << table;
+  const std::string raw = device.Read(device.Projects() / "Gnss2" / "Gnss2.raw");
+  EXPECT_NE(raw.find("EP,TM12:00:00,LA50.1020576130,LN8.6872427982,HT-99999999.0000,"), std::string::npos) << raw;
+  const auto gs = raw.find("\nGS,PN1,N ");
+  ASSERT_NE(gs, std::string::npos) << raw;
+  EXPECT_EQ(raw.compare(raw.find(",EL", gs), 17, ",EL-99999999.0000"), 0) << raw;
+  EXPECT_NE(raw.find("No height: the receiver gave none", gs), std::string::npos) << raw;
+}
+
 }  // namespace
+
+// A rover on a NovAtel ProPak-LB (OmniSTAR HP fixes) whose profile asks for L-band station 101:
+// the measurement, started straight after the connect (no status screen has asked the
+// receiver anything), asks the receiver which stations it tracks (its HP debug report) and
+// holds the fixes to them.
+namespace {
+const char* const kLBandRoverSettings =
+    "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=LB rover\nGNSSMode=4\nGNSSModel=8388616\n"
+    "Port=9\nBaud=9600\nOmnistar01=101\nTolerance=0\nTolerance1Solution=1024\nTolerance1ReferenceID=-"
+    "1\nTolerance1StdDevHorz=0.5\n"
+    "Tolerance1StdDevVert=0.5\nTolerance1Time=0\nTolerance1Observations=1\n";
+
+// Measures on the board tracking the stations of the report's body.
+void MeasureOnLBandBoard(const char* report, const std::function<void(Driver&)>& atMeasurement) {
+  DeviceFolder device;
+  NmeaSimulator sim{9600};
+  EXPECT_TRUE(sim.ok());
+  NovatelScript board;
+  board.SetLogAnswer("log hpdebuga once", novatel::Ascii("HPDEBUGA", report));
+  sim.SetResponder(board.Responder());
+  sim.SetScript({novatel::Ascii("BESTPOSA",
+                                "SOL_COMPUTED,OMNISTAR_HP,50.10205761,8.68724280,110.0,47.5,WGS84,0.05,0.05,0.08,"
+                                "\"0\",1.0,0.0,9,9,9,9,0,0,0,0")},
+                200);
+  device.Write("Programs/Tarnwell.ini", kLBandRoverSettings);
+  SessionOptions options;
+  options.environment["TW_COM9"] = sim.slavePath();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Lb1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        EXPECT_EQ(d.TextOf(1216), L"LB rover");
+        d.Tap(L"Connect");
+        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        // The correction link is offered next: none is wanted.
+        d.WaitScreen(L"Correction Link");
+        d.Tap(L"Done");
+        d.WaitScreen(L"Lb1");
+        d.WaitText(L"GNSS Measurement");
+        board.ClearCommands();
+        d.Tap(L"GNSS Measurement");
+        d.WaitScreen(L"GNSS Measurement");
+        atMeasurement(d);
+        const std::vector<std::string> commands = board.Commands();
+        EXPECT_NE(std::find(commands.begin(), commands.end(), "log hpdebuga once"), commands.end())
+            << "the measurement asks for the tracked stations";
+        d.Terminate();
+      },
+      options);
+  EXPECT_TRUE(r.flowPassed);
+}
+}  // namespace
+
+TEST(GnssFlowsLBand, AFixFromAnotherLBandStationIsRefused) {
+  MeasureOnLBandBoard("1,0,0,0,1,303,41", [](Driver& d) {
+    d.WaitText(L"Wrong reference station");
+    EXPECT_FALSE(d.ShowsText(L"Complete"));
+  });
+}
+
+TEST(GnssFlowsLBand, AFixFromTheProfilesLBandStationIsMeasured) {
+  MeasureOnLBandBoard("1,0,0,0,2,101,40,303,41", [](Driver& d) {
+    d.WaitText(L"Complete");
+    EXPECT_FALSE(d.ShowsText(L"not checked"));
+  });
+}
+
+// The key file that protects the stored passwords is refused (others may read it; the refusal
+// is right): the program says on screen why and how to mend it, and the NTRIP password stays
+// in the settings as it was stored, the program left and started again included.
+TEST(GnssFlowsSecrets, ARefusedKeyFileKeepsTheStoredPasswordAndSaysHowToMendIt) {
+  DeviceFolder device;
+  const std::filesystem::path key = device.Root() / "key" / "secret.key";
+  ::setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
+  std::string stored;
+  const bool made = gnssui::ProtectSecret("caster-pw", stored);
+  ::unsetenv("TW_SECRET_KEY_FILE");
+  ASSERT_TRUE(made);
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  device.Write("Programs/Tarnwell.ini",
+               std::string(kRoverSettings) + "NTRIPUsername=rover7\nNTRIPPassword=" + stored + "\n");
+  SessionOptions options;
+  options.environment["TW_SECRET_KEY_FILE"] = key.string();
+  for (int run = 0; run < 2; ++run) {
+    const SessionResult r = RunSession(
+        device,
+        [&](Driver& d) {
+          d.WaitText(L"cannot be read");
+          EXPECT_TRUE(d.ShowsText(tw::Utf8ToWide(key.string()))) << d.Describe();
+          EXPECT_TRUE(d.ShowsText(L"chmod 600")) << d.Describe();
+          if (run == 0) SavePicture(d, "secret-key-refused");
+          d.Tap(L"OK");
+          StartScreens(d);
+          d.Terminate();  // the settings are saved as the program ends
+        },
+        options);
+    ASSERT_TRUE(r.flowPassed) << "run " << run;
+    const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
+    EXPECT_NE(ini.find("\nNTRIPPassword=" + stored + "\r\n"), std::string::npos) << "run " << run << "\n" << ini;
+  }
+}
 
 // The system ends the program (SIGTERM) while the coordinate-system choice, still being made,
 // asks its question: the question ends, the choice never starts its own loop, and the program

@@ -171,3 +171,37 @@ TEST(JobFlows, TheCoordinateDatabaseStaysActiveAfterADeletion) {
   EXPECT_EQ(r.exitCode, 0);
   EXPECT_EQ(PointsTable(device.Projects() / "Del1" / "Del1.dbf"), "2 1010.0 2000.0 100.0 \n");
 }
+
+// A job whose settings name a raw file in another folder keeps its raw file in its own folder
+// (a settings file must not send the observations elsewhere), and the surveyor hears so when
+// the job opens, before it writes a new, empty raw file; the file elsewhere is not touched.
+TEST(JobFlows, ARawFileNamedOutsideTheJobFolderIsToldWhenTheJobOpens) {
+  DeviceFolder device;
+  ASSERT_TRUE(RunSession(device, [](Driver& d) {
+                NewMetricJob(d, L"Raw1");
+                ExitProgram(d);
+              }).flowPassed);
+  const auto ini = device.Projects() / "Raw1" / "Raw1.ini";
+  std::string text = device.Read(ini);
+  const size_t at = text.find("RAW=Raw1.raw");
+  ASSERT_NE(at, std::string::npos) << text;
+  text.replace(at, 12, "RAW=\\Projects\\Elsewhere\\Field.raw");
+  device.Write(ini, text);
+  device.Write(device.Projects() / "Elsewhere" / "Field.raw", "JB,NMOther\r\n");
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    StartScreens(d);
+    d.Tap(L"Open or new job");
+    d.WaitScreen(L"Project manager");
+    d.Tap(L"Open");
+    d.WaitText(L"outside the job folder");
+    EXPECT_TRUE(d.ShowsText(L"\\Projects\\Elsewhere\\Field.raw"));
+    EXPECT_TRUE(d.ShowsText(L"new, empty raw file"));
+    d.Tap(L"OK");
+    d.WaitScreen(L"Raw1");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(device.Read(device.Projects() / "Elsewhere" / "Field.raw"), "JB,NMOther\r\n");
+  EXPECT_NE(device.Read(device.Projects() / "Raw1" / "Field.raw"), "");
+  EXPECT_NE(device.Read(ini).find("RAW=Field.raw"), std::string::npos) << device.Read(ini);
+}

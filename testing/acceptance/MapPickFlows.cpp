@@ -21,6 +21,7 @@
 
 #include "app/shell/LindquayApp.h"
 #include "app/shell/LindquayView.h"
+#include "app/mapview/DxfWriter.h"
 #include "app/mapview/MapHostCalls.h"
 #include "app/mapview/NDCView.h"
 #include "app/shell/MainFrm.h"
@@ -60,27 +61,6 @@ bool PointToolOn(Driver& d, const std::wstring& name) {
   return false;
 }
 
-// A tap in the middle of the map, posted (what it opens may hold the user-interface thread in
-// a menu of its own).
-void ClickMapCentre(Driver& d) {
-  d.OnUi([] {
-    QWidget* map = tw::detail::WidgetOf(GetLindquayApp()->GetMainFrame()->GetMapView());
-    ASSERT_NE(map, nullptr);
-    const QPointF local = QRectF(map->rect()).center();
-    const QPointF window = map->mapTo(map->window(), local), global = map->mapToGlobal(local);
-    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonPress, local, window, global, Qt::LeftButton,
-                                                     Qt::LeftButton, Qt::NoModifier));
-    QCoreApplication::postEvent(map, new QMouseEvent(QEvent::MouseButtonRelease, local, window, global, Qt::LeftButton,
-                                                     Qt::NoButton, Qt::NoModifier));
-  });
-}
-
-// The main menu's Map, then a tap in the middle of the map.
-void TapMapCentre(Driver& d) {
-  d.Tap(L"Map");
-  d.WaitText(L"Menu");
-  ClickMapCentre(d);
-}
 }  // namespace
 
 // An alignment tapped on the map opens the road settings on it, from which its stake-out starts.
@@ -119,13 +99,6 @@ namespace {
 // The figure-line command bar's divide key and a key only it has (delete node); the divide-line
 // bar's division mode and its back key.
 constexpr int kLineDivide = 1151, kLineDeleteNode = 1627, kDivideMode = 2759, kDivideBack = 1501;
-
-// Whether a visible control with the id is on the screen.
-bool Shows(Driver& d, int id) {
-  for (const Control& c : d.Controls())
-    if (c.id == id) return true;
-  return false;
-}
 }  // namespace
 
 // A line tapped on the map opens its command bar; Divide opens the divide-line bar on the
@@ -340,24 +313,23 @@ TEST(MapPickFlows, DISABLED_Pictures) {
 }
 
 namespace {
-// A DXF drawing of one layer "SURVEY" with a point and a polyline (R12 entities), as the
-// background of the sample job, named in its settings file's layers.
-std::string DxfDrawing(const std::string& entities) {
-  return "0\nSECTION\n2\nHEADER\n9\n$ACADVER\n1\nAC1009\n0\nENDSEC\n"
-         "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n70\n1\n0\nLAYER\n2\nSURVEY\n70\n0\n62\n7\n6\nCONTINUOUS\n"
-         "0\nENDTAB\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n" +
-         entities + "0\nENDSEC\n0\nEOF\n";
+// The entities of a DXF drawing on its one layer "SURVEY", in the file's order: a point (one
+// vertex) or a 3D polyline (more), written by the program's DXF writer.
+using DxfEntities = std::vector<std::vector<tw::mapview::DxfWriter::Xyz>>;
+DxfEntities DxfPoint(double x, double y, double z) { return {{{x, y, z}}}; }
+DxfEntities DxfPolyline(const std::vector<tw::mapview::DxfWriter::Xyz>& vertices) { return {vertices}; }
+DxfEntities operator+(DxfEntities a, const DxfEntities& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
 }
-std::string DxfPoint(double x, double y, double z) {
-  return "0\nPOINT\n8\nSURVEY\n10\n" + std::to_string(x) + "\n20\n" + std::to_string(y) + "\n30\n" + std::to_string(z) +
-         "\n";
-}
-std::string DxfPolyline(const std::vector<std::array<double, 3>>& vertices) {
-  std::string s = "0\nPOLYLINE\n8\nSURVEY\n66\n1\n10\n0\n20\n0\n30\n0\n70\n0\n";
-  for (const auto& v : vertices)
-    s += "0\nVERTEX\n8\nSURVEY\n10\n" + std::to_string(v[0]) + "\n20\n" + std::to_string(v[1]) + "\n30\n" +
-         std::to_string(v[2]) + "\n70\n0\n";
-  return s + "0\nSEQEND\n8\nSURVEY\n";
+std::string DxfDrawing(const DxfEntities& entities) {
+  tw::mapview::DxfWriter drawing;
+  drawing.Layer(L"SURVEY");
+  for (const auto& e : entities) {
+    if (e.size() == 1) drawing.Point(L"SURVEY", e[0]);
+    else drawing.Polyline3D(L"SURVEY", 256, e);
+  }
+  return drawing.Finish();
 }
 // The drawing as an independent DXF reader (ezdxf) sees its model space: one line an entity,
 // "TYPE LAYER x,y,z ...".
@@ -373,7 +345,7 @@ std::string ReadBack(const std::filesystem::path& file) {
   return status == 0 ? out : "ezdxf failed: " + out;
 }
 // Places the drawing beside the sample job and names it in the job's settings file.
-void PlaceDxfBackground(const DeviceFolder& device, const std::string& entities) {
+void PlaceDxfBackground(const DeviceFolder& device, const DxfEntities& entities) {
   const std::filesystem::path job = device.Projects() / "Demo";
   device.Write(job / "bg.dxf", DxfDrawing(entities));
   std::string ini = device.Read(job / "Demo.ini");
@@ -490,7 +462,8 @@ TEST(MapPickFlows, DISABLED_DxfAndLabelPictures) {
     options.screen = screen;
     const auto shot = [&](Driver& d, const std::string& name) { SavePicture(d, name + "-" + screen); };
     struct Case {
-      std::string name, entities;
+      std::string name;
+      DxfEntities entities;
     } cases[] = {
         {"dxf-point",
          DxfPoint(1000.25, 2000.5, 12.75) +

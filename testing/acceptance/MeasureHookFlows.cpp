@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
@@ -277,6 +278,7 @@ namespace {
 // The robotic model (0x20001) on the program's COM9, its backsight prism 100 m due north on
 // circle 0 and the telescope on it.
 struct Robot {
+  tw::testing::PortTestClock clock;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
   Robot() {

@@ -14,6 +14,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "platform/framework/Afx.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
@@ -314,6 +315,7 @@ TEST(RoboticFlows, TheInstrumentsMeasureKeyMeasures) {
   WriteTotalStationProfile(device);
   SetInstrumentModel(device, 0x40001);
   struct Mzq {
+    tw::testing::PortTestClock clock;  // the link's pauses pass at once
     tw::testing::PseudoTerminal pty;
     tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Mzq};
     Mzq() { pty.MapTo(L"COM9:"); }

@@ -3,9 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <QtCore/qnamespace.h>
 #include <array>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -99,6 +102,56 @@ TEST(ScreenFlows, AReceiverIsChosenOnTheInstrumentScreen) {
   EXPECT_EQ(IniValue(ini, "INSTRUMENT", "Type"), "4");
   EXPECT_EQ(ini.find("???"), std::string::npos);
   EXPECT_EQ(IniValue(ini, "GNSS01", "Tolerance1Desc"), "Autonomous");
+}
+
+// Program settings opened from the job's settings menu and left with OK, nothing changed: the
+// settings file keeps every item, the empty reference point and reference line of the
+// stake-out among them, as it held them before.
+TEST(ScreenFlows, ProgramSettingsLeftUnchangedKeepEveryItem) {
+  DeviceFolder device;
+  ASSERT_TRUE(RunSession(device, [](Driver& d) {
+                NewMetricJob(d, L"Set1");
+                ExitProgram(d);
+              }).flowPassed);
+  const std::string before = device.Read(device.Programs() / "Tarnwell.ini");
+  ASSERT_NE(before.find("\nRefPnt=\r\n"), std::string::npos) << before;
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenJob(d, L"Set1");
+    d.Tap(L"Job");
+    d.WaitText(L"Open or new job");
+    d.Tap(L"Settings");
+    d.WaitText(L"Program settings");
+    d.Tap(L"Program settings");
+    d.WaitScreen(L"Program settings");
+    d.Tap(L"OK");
+    d.WaitGone(L"Program settings");
+    BackToMainMenu(d, L"Set1");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::string after = device.Read(device.Programs() / "Tarnwell.ini");
+  for (const char* key : {"RefPnt", "RefLine1", "RefLine2", "AddToId"})
+    EXPECT_NE(after.find("\n" + std::string(key) + "=\r\n"), std::string::npos) << key << "\n" << after;
+  // Line for line the same file, the tip of the day (it moves on at each start) aside: the
+  // lines one holds and the other does not.
+  auto lines = [](const std::string& ini) {
+    std::multiset<std::string> out;
+    for (size_t at = 0; at < ini.size();) {
+      const size_t end = ini.find('\n', at);
+      const std::string line = ini.substr(at, end - at);
+      if (line.rfind("StartTips=", 0) != 0) out.insert(line);
+      if (end == std::string::npos) break;
+      at = end + 1;
+    }
+    return out;
+  };
+  const auto was = lines(before), is = lines(after);
+  std::vector<std::string> lost, added;
+  std::set_difference(was.begin(), was.end(), is.begin(), is.end(), std::back_inserter(lost));
+  std::set_difference(is.begin(), is.end(), was.begin(), was.end(), std::back_inserter(added));
+  EXPECT_EQ(lost, std::vector<std::string>{});
+  EXPECT_EQ(added, std::vector<std::string>{});
+  EXPECT_EQ(after.size(), before.size());
 }
 
 // The coordinate database's second page: stake out, offset and the map work on the selected

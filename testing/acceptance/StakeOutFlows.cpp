@@ -7,10 +7,9 @@
 #include <memory>
 #include <string>
 
-#include <QtCore/qnamespace.h>
-
 #include "app/shell/LindquayApp.h"
 #include "app/shell/MainFrm.h"
+#include "app/shell/SettingsDlg.h"
 #include "app/totalstation/T2DialogBar.h"
 #include "platform/framework/Afx.h"
 #include "platform/framework/Wnd.h"
@@ -22,15 +21,6 @@
 using namespace tw::acceptance;
 
 namespace {
-
-constexpr int kEditorGrid = 1150, kAddElement = 1718;
-
-// Types a value into the element editor's value cell (row) and ends the edit with Enter.
-void EditValue(Driver& d, int row, const std::wstring& value) {
-  TapGridCell(d, kEditorGrid, row, 1);
-  d.Type(value);
-  d.Key(Qt::Key_Return);
-}
 
 // From the job's main menu with the instrument connected: the station set up on point 1 with
 // its backsight point 2, then point 10 staked from the staking menu; ends with the stake bar
@@ -88,6 +78,53 @@ TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
 INSTANTIATE_TEST_SUITE_P(Orientations, StakeOutScreen, ::testing::Values("480x640", "640x480"),
                          [](const auto& info) { return std::string(info.param[0] == '4' ? "Portrait" : "Landscape"); });
 
+// The program settings opened from the job's settings menu and closed, then again from the stake
+// bar once the menus have gone (the dialog's window went with the menu it was opened over):
+// they come up on the stake-out group alone, its rows shown, and OK hands back to the bar.
+TEST(StakeOutFlows, TheStakeBarsSettingsOpenAfterTheMenusOwn) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  std::unique_ptr<Instrument> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Set2");
+        d.Tap(L"Job");
+        d.WaitText(L"Settings");
+        d.Tap(L"Settings");
+        d.WaitScreen(L"Settings");
+        d.Tap(L"Program settings");
+        d.WaitScreen(L"Program settings");
+        d.Tap(L"Cancel");
+        d.WaitGone(L"Program settings");
+        d.WaitText(L"Open or new job");
+        BackToMainMenu(d, L"Set2");
+        ConnectInstrument(d, L"Set2");
+        StakePointTen(d, *instrument, L"Set2");
+        d.TapId(2798);  // the stake bar's settings
+        d.WaitScreen(L"Program settings");
+        SavePicture(d, "stakeout-settings");
+        bool onlyStaking = false, stakingShown = false;
+        d.OnUi([&] {
+          CSettingsDlg* settings = GetLindquayApp()->GetSettingsDlg();
+          const CSettingsDlg::Rows& rows = settings->m_rows;
+          onlyStaking = rows.staking && !rows.display && !rows.numbering && !rows.labels && !rows.general;
+          stakingShown = rows.staking && settings->GetTree()->IsVisibleRow(rows.staking) && rows.staking->IsExpanded();
+        });
+        EXPECT_TRUE(onlyStaking);
+        EXPECT_TRUE(stakingShown);
+        d.Tap(L"OK");
+        d.WaitGone(L"Program settings");
+        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate again");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  EXPECT_EQ(r.exitCode, 0);
+}
+
 // A road with a horizontal alignment only (no vertical profile, no template, no cross sections)
 // cannot be staked: the road settings' Stake says what it lacks and goes back to the road list
 // instead of opening alignment stake-out on an empty design.
@@ -95,25 +132,10 @@ TEST(StakeOutFlows, ARoadWithoutProfileGoesBackToTheRoadListWithTheReason) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Road1");
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
-    d.WaitText(L"Stake");
-    d.Tap(L"Stake");
-    d.WaitScreen(L"Stake out");
-    d.Tap(L"Roads");
-    d.WaitScreen(L"Roads");
+    OpenRoadList(d);
     NewRoad(d, L"RoadA", L"0", L"1000", L"2000");
-    d.Tap(L"Geometry");
-    d.ChoosePopup(L"Edit horizontal alignment");
-    d.WaitScreen(L"Alignment: RoadA");
-    d.TapId(kAddElement);
-    d.ChoosePopup(L"Line");
-    d.WaitScreen(L"Line");
-    EditValue(d, 4, L"45");
-    EditValue(d, 5, L"100");
-    d.Tap(L"OK");
-    d.WaitScreen(L"Alignment: RoadA");
+    OpenAlignmentEditor(d, L"RoadA");
+    AddAlignmentLine(d, L"RoadA", L"45", L"100");
     d.Tap(L"OK");
     d.WaitScreen(L"Road: RoadA");
     d.Tap(L"Stake");

@@ -32,9 +32,10 @@ void SetInstrumentModel(const DeviceFolder& device, int model) {
 }
 
 SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
-                                const std::function<void(Instrument&)>& prepare) {
+                                const std::function<void(Instrument&)>& prepare, const std::string& screen) {
   std::unique_ptr<Instrument> instrument;
   SessionOptions options;
+  options.screen = screen;
   options.prepare = [&] {
     instrument = std::make_unique<Instrument>();
     if (prepare) prepare(*instrument);

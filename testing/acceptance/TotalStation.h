@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Flows.h"
 #include <vector>
 
@@ -18,6 +19,7 @@ namespace tw::acceptance {
 // A GeoCOM total station on the program's COM9; made in the session's process
 // (SessionOptions::prepare), so the flow can aim it.
 struct Instrument {
+  tw::testing::PortTestClock clock;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty;
   tw::testing::GeoComSimulator sim{pty};
   Instrument() { pty.MapTo(L"COM9:"); }
@@ -29,9 +31,11 @@ void WriteTotalStationProfile(const DeviceFolder& device);
 void SetInstrumentModel(const DeviceFolder& device, int model);
 
 // A session with the GeoCOM instrument made in its process: `prepare` (if any) sets the
-// simulator up before the program starts; `flow` gets the driver and the instrument.
+// simulator up before the program starts; `flow` gets the driver and the instrument; the screen
+// size as SessionOptions gives it.
 SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
-                                const std::function<void(Instrument&)>& prepare = {});
+                                const std::function<void(Instrument&)>& prepare = {},
+                                const std::string& screen = "480x640");
 
 // The instrument bar's keys.
 constexpr int kMeasureKey = 2587, kModeKey = 1609;

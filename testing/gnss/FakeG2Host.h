@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/gnss/G2Host.h"
+#include "platform/resources/ResourceLibrary.h"
 
 namespace tw::testing {
 
@@ -58,6 +59,7 @@ class FakeG2Host : public G2Host {
     std::lock_guard<std::mutex> g(lock);
     auto it = texts.find(id);
     if (it != texts.end()) return it->second;
+    if (libraryTexts) return CString(tw::res::TextOrMissing(id).c_str());
     CString t;
     t.Format(L"<%u>", id);
     return t;
@@ -79,6 +81,9 @@ class FakeG2Host : public G2Host {
   int finishOk = 0;
   int dialogsRun = 0;
   int guardMs = 60000;
+  // Texts not set in `texts` come from the current resource library (tests that read the
+  // program's own words); otherwise they are "<id>".
+  bool libraryTexts = false;
   std::atomic<int> settingsSaved{0};
   std::atomic<int> toolbarNotes{0};
   std::map<UINT, CString> texts;

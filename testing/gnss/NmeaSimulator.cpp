@@ -123,13 +123,18 @@ void NmeaSimulator::OnSent(std::function<void(int, long long)> callback) {
   onSent_ = std::move(callback);
 }
 
-bool NmeaSimulator::WriteLocked(const std::string& bytes) {
+bool NmeaSimulator::HeardLocked() {
   if (master_ < 0) return false;
   // Nobody holds the slave open: a receiver's bytes would wait in the line for a later reader
   // at whatever rate it then uses, so none are sent.
   pollfd p{master_, 0, 0};
   if (::poll(&p, 1, 0) > 0 && (p.revents & POLLHUP)) return false;
-  if (!RateSettledLocked()) return false;
+  termios t{};
+  return ::tcgetattr(master_, &t) == 0 && SpeedToBaud(::cfgetospeed(&t)) == baud_.load();
+}
+
+bool NmeaSimulator::WriteLocked(const std::string& bytes) {
+  if (!HeardLocked() || !RateSettledLocked()) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -152,9 +157,23 @@ bool NmeaSimulator::RateSettledLocked() {
   return now - matchSince_ >= 20000000LL;
 }
 
+bool NmeaSimulator::AnswerLocked(const std::string& bytes) {
+  if (!HeardLocked()) return false;
+  if (deferred_.empty() && WriteLocked(bytes)) return true;
+  deferred_ += bytes;
+  return true;
+}
+
+void NmeaSimulator::FlushAnswersLocked() {
+  if (deferred_.empty()) return;
+  // The program left the rate: the bytes are lost to it, as a receiver's would be.
+  if (!HeardLocked()) deferred_.clear();
+  else if (WriteLocked(deferred_)) deferred_.clear();
+}
+
 bool NmeaSimulator::Send(const std::string& bytes) {
   std::lock_guard<std::mutex> g(lock_);
-  return WriteLocked(bytes);
+  return AnswerLocked(bytes);
 }
 
 std::string NmeaSimulator::Received() const {
@@ -189,8 +208,13 @@ void NmeaSimulator::Run() {
       fd = master_;
       if (fd >= 0) {
         pollfd hup{fd, 0, 0};
-        if (::poll(&hup, 1, 0) > 0 && (hup.revents & POLLHUP)) matchSince_ = 0;
-        else RateSettledLocked();
+        if (::poll(&hup, 1, 0) > 0 && (hup.revents & POLLHUP)) {
+          matchSince_ = 0;
+          deferred_.clear();
+        } else {
+          RateSettledLocked();
+          FlushAnswersLocked();
+        }
       }
       if (!script_.empty() && periodMs_ > 0) {
         const long long left = (nextSend - NowNs()) / 1000000;
@@ -213,7 +237,7 @@ void NmeaSimulator::Run() {
         received_.append(buf, static_cast<size_t>(r));
         if (chunkResponder_) {
           const std::string reply = chunkResponder_(std::string(buf, static_cast<size_t>(r)));
-          if (!reply.empty()) WriteLocked(reply);
+          if (!reply.empty()) AnswerLocked(reply);
         }
         if (responder_) {
           for (ssize_t i = 0; i < r; ++i) {
@@ -225,13 +249,13 @@ void NmeaSimulator::Run() {
             if (partial_.empty()) continue;
             const std::string reply = responder_(partial_);
             partial_.clear();
-            if (!reply.empty()) WriteLocked(reply);
+            if (!reply.empty()) AnswerLocked(reply);
           }
         }
         for (auto& [key, answer] : answers_) {
           const size_t at = received_.rfind(key);
           if (at != std::string::npos && at + key.size() + static_cast<size_t>(r) > received_.size())
-            WriteLocked(answer);
+            AnswerLocked(answer);
         }
         changed_.notify_all();
       } else if (r == 0 || (p[0].revents & (POLLHUP | POLLERR))) {

@@ -6,7 +6,8 @@
 //  - it streams a script of lines (any bytes; CR LF is not added) every period, cycling, or
 //    sends bytes on request;
 //  - it answers the program's writes from a table (a received text containing a key brings the
-//    answer), and keeps everything the program wrote.
+//    answer), and keeps everything the program wrote; an answer to a write made before the
+//    program's new rate has stood 20 ms waits until it has.
 // A thread of its own reads and writes the master; every member is safe from any thread.
 
 #include <atomic>
@@ -48,7 +49,8 @@ class NmeaSimulator {
   // Called with every chunk of bytes the program writes, for binary protocols; what it returns is
   // sent at once. Same thread and lock rules as SetResponder.
   void SetChunkResponder(std::function<std::string(const std::string& chunk)> responder);
-  // Sends bytes now when the slave's rate matches; true when sent.
+  // Sends bytes when the slave's rate matches: now, or once the rate has stood (as answers are);
+  // false when the rate differs or no program holds the line.
   bool Send(const std::string& bytes);
   // Everything the program wrote so far; Clear empties it.
   std::string Received() const;
@@ -69,8 +71,15 @@ class NmeaSimulator {
  private:
   void Run();
   void StartScript(std::vector<std::string> lines, int periodMs, bool once);
+  // Whether a program holds the line at the simulator's rate.
+  bool HeardLocked();
   bool WriteLocked(const std::string& bytes);
   bool RateSettledLocked();
+  // An answer to the program: sent at once while the program's rate has stood, else kept until
+  // it has (a program that writes as soon as it has set the rate hears the answer), or dropped
+  // when the program leaves the rate meanwhile; false when it is not at the rate now.
+  bool AnswerLocked(const std::string& bytes);
+  void FlushAnswersLocked();
 
   mutable std::mutex lock_;
   mutable std::condition_variable changed_;
@@ -79,6 +88,7 @@ class NmeaSimulator {
   std::wstring mapped_;
   std::atomic<int> baud_;
   long long matchSince_ = 0;  // since when the slave has been at baud_ (0: it is not)
+  std::string deferred_;      // answers kept until the rate has stood
   std::vector<std::string> script_;
   bool once_ = false;
   int periodMs_ = 0;

@@ -64,6 +64,10 @@ void NovatelScript::SetModemAnswer(int type, std::vector<std::string> data) {
   std::lock_guard<std::mutex> g(lock_);
   modem_[type] = std::move(data);
 }
+void NovatelScript::SetLogAnswer(const std::string& command, const std::string& logs) {
+  std::lock_guard<std::mutex> g(lock_);
+  logAnswers_[command] = logs;
+}
 void NovatelScript::SetPassPort(const std::string& port) {
   std::lock_guard<std::mutex> g(lock_);
   passPort_ = port;
@@ -80,6 +84,7 @@ std::string NovatelScript::Answer(const std::string& line) {
   commands_.push_back(line);
   if (ignored_.count(line)) return {};
   if (refused_.count(line)) return kError;
+  if (auto answer = logAnswers_.find(line); answer != logAnswers_.end()) return std::string(kOk) + answer->second;
   if (line == "log versiona once") {
     if (ignoreFirstVersion_) {
       ignoreFirstVersion_ = false;
@@ -88,6 +93,19 @@ std::string NovatelScript::Answer(const std::string& line) {
     return std::string(kOk) + Version();
   }
   if (line == "log fixa once") return std::string(kOk) + novatel::Ascii("FIXA", fixBody_);
+  // The correction and L-band logs the status screens and the L-band test ask for: a base
+  // near the fix, the ports' counters, an OmniSTAR HP subscription and lock, and (unless set
+  // otherwise) no L-band station tracked.
+  if (line == "log refstationa once")
+    return std::string(kOk) + novatel::Ascii("REFSTATIONA", "0,4027893.9,307045.6,4919475.0,0,RTCA,\"101\"");
+  if (line == "log portstatsa once")
+    return std::string(kOk) + novatel::Ascii("PORTSTATSA", "2,COM1,10,0,120,0,0,0,0,0,0,COM2,20,0,340,0,0,0,0,0,0");
+  if (line == "log lbandinfoa once")
+    return std::string(kOk) +
+           novatel::Ascii("LBANDINFOA", "1557.855,1200,0,0,\"SN0123\",\"SUBSCRIBED\",2300,0,\"HP\",2300,0");
+  if (line == "log lbandstata once")
+    return std::string(kOk) + novatel::Ascii("LBANDSTATA", "1557855000,45.0,120.0,0,0082,0,0,0,0,0,0");
+  if (line == "log hpdebuga once") return std::string(kOk) + novatel::Ascii("HPDEBUGA", "1,0,0,0,0");
   if (line == "log gpgga once")
     return std::string(kOk) + Nmea("GPGGA,123519.00,4807.0380,N,01131.0000,E,4,08,0.9,545.4,M,46.9,M,1.0,0042", true);
   if (line == "log gpgsa once") return std::string(kOk) + Nmea("GPGSA,M,3,02,05,40,,,,,,,,,,2.5,1.3,2.1", true);

@@ -36,6 +36,9 @@ class NovatelScript {
   void SetModemAnswer(int type, std::vector<std::string> logsData);
   // The pass-through port name in the answers ("COM2").
   void SetPassPort(const std::string& port);
+  // A query (an exact command line, "log hpdebuga once") answered with "<OK" and these logs
+  // instead of the script's own answer.
+  void SetLogAnswer(const std::string& command, const std::string& logs);
 
  private:
   std::string Answer(const std::string& line);
@@ -48,6 +51,7 @@ class NovatelScript {
   bool sawBareLineEnd_ = false;
   std::string fixBody_ = "POSITION,51.1164,-114.0384,1061.2";
   std::map<int, std::vector<std::string>> modem_;
+  std::map<std::string, std::string> logAnswers_;
   std::string passPort_ = "COM2";
 };
 

@@ -13,6 +13,7 @@
 #include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 
 namespace tw::testing {
 
@@ -49,6 +50,7 @@ class ReceiverLink : public ::testing::Test {
     return c;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   Script script;

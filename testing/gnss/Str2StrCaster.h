@@ -30,9 +30,6 @@ inline std::string Str2StrPath() {
   return "";
 }
 
-// Whether str2str is on the search path (tests skip without it).
-inline bool HaveStr2Str() { return !Str2StrPath().empty(); }
-
 // A loopback port nobody listens on now.
 inline int FreePort() {
   ScriptedTcpServer s([](int, ScriptedTcpServer&) {});

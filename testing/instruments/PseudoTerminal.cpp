@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <stdlib.h>
+#include <sys/eventfd.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ PseudoTerminal::PseudoTerminal() {
     return;
   }
   slave_ = name;
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   // Raw on the master side too, so bytes pass unchanged both ways.
   termios t{};
   if (::tcgetattr(master_, &t) == 0) {
@@ -38,6 +40,7 @@ PseudoTerminal::PseudoTerminal() {
 PseudoTerminal::~PseudoTerminal() {
   if (!mapped_.empty()) tw::SetComPortPath(mapped_, "");
   CloseMaster();
+  if (wake_ >= 0) ::close(wake_);
 }
 
 void PseudoTerminal::MapTo(const std::wstring& deviceName) {
@@ -46,7 +49,8 @@ void PseudoTerminal::MapTo(const std::wstring& deviceName) {
 }
 
 bool PseudoTerminal::Send(const std::string& bytes) {
-  std::lock_guard<std::mutex> guard(io_);
+  std::lock_guard<std::mutex> guard(writing_);
+  if (closing_) return false;
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
@@ -56,13 +60,21 @@ bool PseudoTerminal::Send(const std::string& bytes) {
   return true;
 }
 
+bool PseudoTerminal::WaitReadable(int ms) {
+  if (closing_ || master_ < 0) return false;
+  pollfd p[2] = {{master_, POLLIN, 0}, {wake_, POLLIN, 0}};
+  if (::poll(p, 2, ms) <= 0 || closing_) return false;
+  if (p[0].revents & POLLIN) return true;
+  // A hang-up (no slave open) reports at once: the rest of the wait passes on the wake-up alone.
+  if (p[0].revents & (POLLHUP | POLLERR)) ::poll(&p[1], 1, ms);
+  return false;
+}
+
 std::string PseudoTerminal::Receive(int timeoutMs, int quietMs) {
-  std::lock_guard<std::mutex> guard(io_);
+  std::lock_guard<std::mutex> guard(reading_);
   std::string out;
   int wait = timeoutMs;
-  for (;;) {
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, wait) <= 0 || !(p.revents & POLLIN)) break;
+  while (WaitReadable(wait)) {
     char buf[512];
     const ssize_t n = ::read(master_, buf, sizeof buf);
     if (n <= 0) break;
@@ -73,15 +85,13 @@ std::string PseudoTerminal::Receive(int timeoutMs, int quietMs) {
 }
 
 std::string PseudoTerminal::ReceiveUntil(const std::string& terminator, int timeoutMs) {
-  std::lock_guard<std::mutex> guard(io_);
+  std::lock_guard<std::mutex> guard(reading_);
   std::string out;
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (out.size() < terminator.size() || out.compare(out.size() - terminator.size(), terminator.size(), terminator)) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now()).count();
-    if (left <= 0) break;
-    pollfd p{master_, POLLIN, 0};
-    if (::poll(&p, 1, static_cast<int>(left)) <= 0 || !(p.revents & POLLIN)) break;
+    if (left <= 0 || !WaitReadable(static_cast<int>(left))) break;
     char c;
     if (::read(master_, &c, 1) != 1) break;
     out += c;
@@ -90,7 +100,12 @@ std::string PseudoTerminal::ReceiveUntil(const std::string& terminator, int time
 }
 
 void PseudoTerminal::CloseMaster() {
-  std::lock_guard<std::mutex> guard(io_);
+  closing_ = true;
+  if (wake_ >= 0) {
+    const uint64_t one = 1;
+    (void)!::write(wake_, &one, sizeof one);
+  }
+  std::scoped_lock guard(reading_, writing_);
   if (master_ >= 0) ::close(master_);
   master_ = -1;
 }

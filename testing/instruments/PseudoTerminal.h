@@ -3,6 +3,7 @@
 // (mapped to a device name such as "COM5:" with tw::SetComPortPath), the test plays the
 // instrument on the master side.
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -23,16 +24,24 @@ class PseudoTerminal {
   // Writes all bytes to the master side (what the instrument sends).
   bool Send(const std::string& bytes);
   // Reads what the program wrote, waiting up to timeoutMs for the first byte and then until
-  // the line stays quiet for quietMs; empty on time-out.
+  // the line stays quiet for quietMs; empty on time-out. While the program holds no slave
+  // open the wait passes without reading.
   std::string Receive(int timeoutMs, int quietMs = 30);
   // Reads until the text ends with terminator or timeoutMs passes.
   std::string ReceiveUntil(const std::string& terminator, int timeoutMs);
   // Closes the master: the instrument goes away. Safe while a simulator thread reads or
-  // writes (io_ serialises the master's use and its closing).
+  // writes: a wait in progress ends at once, and no read or write begins afterwards.
   void CloseMaster();
 
  private:
-  mutable std::mutex io_;
+  // Waits up to ms for the master to be readable or the close to begin: true when readable.
+  bool WaitReadable(int ms);
+
+  // reading_ serialises the reads, writing_ the writes; the close takes both, after it has
+  // woken a wait in progress through wake_.
+  std::mutex reading_, writing_;
+  std::atomic<bool> closing_{false};
+  int wake_ = -1;
   int master_ = -1;
   std::string slave_;
   std::wstring mapped_;

@@ -1,13 +1,16 @@
 #include "tools/base/IniSettings.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/system/Files.h"
@@ -20,17 +23,124 @@ constexpr wchar_t kDefaultName[] = L"TARNWELL.INI";
 constexpr wchar_t kComment = L';';
 constexpr wchar_t kGroupStart = L'[';
 
-// One group of the cache. Lines are held by pointer so that a value handed out stays where
-// it is while other lines of the group come and go. Keyed lines are found by their key (the
-// text before the first "=", blanks before it not counted), so that loading a group of many
-// items takes time in proportion to their number.
+bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
+
+// The key of an item line: the text before its first "=", blanks before the "=" not counted;
+// false for a line without "=" or with a ";" before it.
+bool KeyOf(std::wstring_view line, std::wstring_view& key) {
+  const std::size_t eq = line.find(L'=');
+  if (eq == std::wstring_view::npos) return false;
+  const std::size_t semi = line.find(kComment);
+  if (semi != std::wstring_view::npos && semi < eq) return false;
+  key = line.substr(0, eq);
+  while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
+  return true;
+}
+
+// An index of entries (a group's item lines, the cache's groups, the file's group lines) by
+// their names, so that a file of many groups or of groups with many items is loaded, read and
+// written in time proportional to its size: open addressing in one table at most half full,
+// each place a name's hash and the entry's number plus one (0: empty). The names themselves
+// are the entries' own; the caller tells whether an entry bears the name looked for.
+class NameIndex {
+ public:
+  static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  template <class Same>
+  std::size_t Find(std::size_t hash, Same same) const {
+    if (places_.empty()) return npos;
+    const std::size_t mask = places_.size() - 1;
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
+      const Place& p = places_[at];
+      if (p.entry == 0) return npos;
+      if (p.hash == static_cast<uint32_t>(hash) && same(p.entry - 1)) return p.entry - 1;
+    }
+  }
+  void Insert(std::size_t hash, std::size_t entry) {
+    if (2 * (used_ + 1) > places_.size()) Grow();
+    Put(static_cast<uint32_t>(hash), static_cast<uint32_t>(entry + 1));
+    ++used_;
+  }
+  void Clear() {
+    places_.clear();
+    places_.shrink_to_fit();
+    used_ = 0;
+  }
+
+ private:
+  struct Place {
+    uint32_t hash = 0;
+    uint32_t entry = 0;
+  };
+  void Put(uint32_t hash, uint32_t entry) {
+    const std::size_t mask = places_.size() - 1;
+    std::size_t at = hash & mask;
+    while (places_[at].entry != 0) at = (at + 1) & mask;
+    places_[at] = {hash, entry};
+  }
+  void Grow() {
+    std::vector<Place> old(places_.empty() ? 16 : 2 * places_.size());
+    old.swap(places_);
+    for (const Place& p : old)
+      if (p.entry != 0) Put(p.hash, p.entry);
+  }
+  std::vector<Place> places_;
+  std::size_t used_ = 0;
+};
+
+std::size_t KeyHash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
+
+// Letter case does not tell groups apart.
+wchar_t Lower(wchar_t c) {
+  if (c < 0x80) return c >= L'A' && c <= L'Z' ? static_cast<wchar_t>(c + 32) : c;
+  return static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
+}
+
+bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(b[i])) return false;
+  return true;
+}
+
+// FNV-1a over the name in small letters.
+std::size_t NameHash(std::wstring_view name) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const wchar_t c : name) {
+    h ^= static_cast<uint64_t>(Lower(c));
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
+// One group of the cache. A line keeps its place while other lines of the group come and go,
+// so that a value handed out stays where it is until its own item is set again. Keyed lines
+// are found by their keys.
 struct config_group {
   std::wstring name;
-  std::vector<std::unique_ptr<std::wstring>> lines;
-  std::unordered_map<std::wstring, std::size_t> byKey;
+  std::deque<std::wstring> lines;
+  NameIndex byKey;
+  // The line after the one found last: items are mostly read in the order of their lines, and
+  // that one is looked at before the index.
+  mutable std::size_t hint = 0;
+  // The number of the line with the key, or NameIndex::npos.
+  std::size_t FindKey(std::wstring_view key, std::size_t hash) const {
+    return byKey.Find(hash, [&](std::size_t k) {
+      std::wstring_view other;
+      return KeyOf(lines[k], other) && other == key;
+    });
+  }
 };
 
 enum class OpenMode { None, Read, Write };
+
+// A group line of the file being read: its name, where the line starts, where reading goes on
+// after it, and the next group line of the same name (npos: none).
+struct GroupLine {
+  std::wstring name;
+  std::size_t start = 0, after = 0, next = NameIndex::npos;
+  std::size_t last = 0;  // for the first of a name: the last of that name
+};
 
 struct ConfigState {
   std::wstring fileName;
@@ -39,15 +149,21 @@ struct ConfigState {
   std::wstring text;
   std::size_t pos = 0;
   std::wstring line;
+  std::size_t lineStart = 0;  // where the current line starts
+  // The file's group lines in file order, the first of each name in the index; made when the
+  // first group is looked up by its name.
+  bool indexed = false;
+  std::vector<GroupLine> groupLines;
+  NameIndex groupLinesByName;
   // Writing: where to and what so far.
   std::wstring writePath;
   std::wstring out;
   // The line numbers (from 1) of the physical lines of the file read that are longer than
   // CONFIG_MAX_LINE.
   std::vector<int> longLines;
-  // The cache, in order, and its groups by their names in small letters.
+  // The cache, in order, and its groups by their names.
   std::vector<std::unique_ptr<config_group>> groups;
-  std::unordered_map<std::wstring, config_group*> byName;
+  NameIndex byName;
   config_group* current = nullptr;
 };
 
@@ -56,24 +172,10 @@ ConfigState& S() {
   return state;
 }
 
-bool IsBlank(wchar_t c) { return c == L' ' || c == L'\t'; }
-
 std::wstring_view TrimBlanks(std::wstring_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
-}
-
-// The name as the cache's index holds it: letter case does not tell groups apart.
-std::wstring Folded(std::wstring_view name) {
-  std::wstring out(name);
-  for (wchar_t& c : out) c = static_cast<wchar_t>(std::towlower(static_cast<wint_t>(c)));
-  return out;
-}
-
-bool EqualNoCase(std::wstring_view a, std::wstring_view b) {
-  if (a.size() != b.size()) return false;
-  return tstricmp(std::wstring(a).c_str(), std::wstring(b).c_str()) == 0;
 }
 
 // ---- the line reader ----
@@ -102,6 +204,7 @@ std::vector<int> LongLines(const std::wstring& text) {
 bool ReadChunk(std::wstring& chunk) {
   ConfigState& s = S();
   if (s.pos >= s.text.size()) return false;
+  s.lineStart = s.pos;
   const std::size_t lf = s.text.find(L'\n', s.pos);
   const std::size_t end = lf == std::wstring::npos ? s.text.size() : lf;
   if (TooLong(end - s.pos)) {
@@ -191,9 +294,11 @@ bool FindNextGroupLine() {
 config_group* LookUp(LPCTSTR name) {
   ConfigState& s = S();
   if (name == nullptr) return nullptr;
-  if (s.current != nullptr && EqualNoCase(s.current->name, name)) return s.current;
-  const auto it = s.byName.find(Folded(name));
-  s.current = it == s.byName.end() ? nullptr : it->second;
+  const std::wstring_view wanted(name);
+  if (s.current != nullptr && EqualNoCase(s.current->name, wanted)) return s.current;
+  const std::size_t at =
+      s.byName.Find(NameHash(wanted), [&](std::size_t k) { return EqualNoCase(s.groups[k]->name, wanted); });
+  s.current = at == NameIndex::npos ? nullptr : s.groups[at].get();
   return s.current;
 }
 
@@ -211,7 +316,7 @@ config_group* LookUpOrCreate(LPCTSTR name) {
   ConfigState& s = S();
   auto g = std::make_unique<config_group>();
   g->name = name;
-  s.byName.emplace(Folded(g->name), g.get());
+  s.byName.Insert(NameHash(g->name), s.groups.size());
   s.groups.push_back(std::move(g));
   s.current = s.groups.back().get();
   return s.current;
@@ -220,18 +325,17 @@ config_group* LookUpOrCreate(LPCTSTR name) {
 // A keyed line replaces the item's line, which may have been written by hand with blanks
 // before its "="; any other line is appended.
 void StoreLine(config_group& g, std::wstring line) {
-  const std::size_t eq = line.find(L'=');
-  const std::size_t semi = line.find(kComment);
-  if (eq != std::wstring::npos && (semi == std::wstring::npos || semi > eq)) {
-    std::wstring_view key(line.data(), eq);
-    while (!key.empty() && IsBlank(key.back())) key.remove_suffix(1);
-    const auto [it, added] = g.byKey.emplace(std::wstring(key), g.lines.size());
-    if (!added) {
-      g.lines[it->second] = std::make_unique<std::wstring>(std::move(line));
+  std::wstring_view key;
+  if (KeyOf(line, key)) {
+    const std::size_t hash = KeyHash(key);
+    const std::size_t at = g.FindKey(key, hash);
+    if (at != NameIndex::npos) {
+      g.lines[at] = std::move(line);
       return;
     }
+    g.byKey.Insert(hash, g.lines.size());
   }
-  g.lines.push_back(std::make_unique<std::wstring>(std::move(line)));
+  g.lines.push_back(std::move(line));
 }
 
 void ReadItems(config_group* g) {
@@ -244,13 +348,28 @@ void ReadItems(config_group* g) {
   s.line.clear();
 }
 
+// The first line of the group that starts with "item=". A line that does is the one its key
+// (the text before its first "=") finds in the group's index, since storing a line under a
+// key replaces the key's line; an item name that itself holds "=" or ";" is looked for line
+// by line.
 const std::wstring* FindItemLine(LPCTSTR group, LPCTSTR item) {
   if (item == nullptr) return nullptr;
   const config_group* g = LookUp(group);
   if (g == nullptr) return nullptr;
+  const std::wstring_view name(item);
+  auto named = [&name](const std::wstring& line) {
+    return line.size() > name.size() && line[name.size()] == L'=' && line.compare(0, name.size(), name) == 0;
+  };
+  if (g->hint < g->lines.size() && named(g->lines[g->hint])) return &g->lines[g->hint++];
+  if (name.find_first_of(L"=;") == std::wstring_view::npos) {
+    const std::size_t at = g->FindKey(name, KeyHash(name));
+    if (at == NameIndex::npos || !named(g->lines[at])) return nullptr;
+    g->hint = at + 1;
+    return &g->lines[at];
+  }
   const std::wstring prefix = std::wstring(item) + L'=';
   for (const auto& line : g->lines)
-    if (line->compare(0, prefix.size(), prefix) == 0) return line.get();
+    if (line.compare(0, prefix.size(), prefix) == 0) return &line;
   return nullptr;
 }
 
@@ -284,7 +403,7 @@ void WriteGroup(const config_group& g) {
   s.out += g.name;
   s.out += L"]\n";
   for (const auto& line : g.lines) {
-    s.out += WrittenForm(*line);
+    s.out += WrittenForm(line);
     s.out += L'\n';
   }
   s.out += L'\n';
@@ -313,6 +432,11 @@ int CloseOpenFile() {
   s.writePath.clear();
   s.pos = 0;
   s.line.clear();
+  s.lineStart = 0;
+  s.indexed = false;
+  s.groupLines.clear();
+  s.groupLines.shrink_to_fit();
+  s.groupLinesByName.Clear();
   return ok;
 }
 
@@ -379,23 +503,57 @@ int config_loadAllGroups() {
 
 namespace {
 
+// The file's group lines, read once as the reader reads them; the reading position is kept.
+void IndexGroupLines() {
+  ConfigState& s = S();
+  if (s.indexed) return;
+  s.indexed = true;
+  const std::size_t pos = s.pos, lineStart = s.lineStart;
+  const std::wstring line = s.line;
+  s.pos = 0;
+  std::wstring read;
+  while (ReadLine(read)) {
+    if (!IsGroupLine(read)) continue;
+    const std::size_t number = s.groupLines.size();
+    GroupLine g{GroupName(read), s.lineStart, s.pos};
+    g.last = number;
+    const std::size_t hash = NameHash(g.name);
+    const std::size_t first =
+        s.groupLinesByName.Find(hash, [&](std::size_t k) { return EqualNoCase(s.groupLines[k].name, g.name); });
+    if (first == NameIndex::npos) {
+      s.groupLinesByName.Insert(hash, number);
+    } else {
+      s.groupLines[s.groupLines[first].last].next = number;
+      s.groupLines[first].last = number;
+    }
+    s.groupLines.push_back(std::move(g));
+  }
+  s.pos = pos;
+  s.lineStart = lineStart;
+  s.line = line;
+}
+
 // Reads the items of the first group line named like g (letter case ignored), searching from
-// the reading position and then once more from the start.
+// the reading position (the current line included when it is a group line) and then once more
+// from the start; the group lines are found through their index, not by reading up to them.
 void LoadGroupFromFile(config_group* g) {
   ConfigState& s = S();
-  for (int pass = 0; pass < 2; ++pass) {
-    if (pass == 1) {
-      s.pos = 0;
-      s.line.clear();
-    }
-    while (FindNextGroupLine()) {
-      if (EqualNoCase(GroupName(s.line), g->name)) {
-        ReadItems(g);
-        return;
-      }
-      s.line.clear();
-    }
+  IndexGroupLines();
+  const std::size_t first = s.groupLinesByName.Find(
+      NameHash(g->name), [&](std::size_t k) { return EqualNoCase(s.groupLines[k].name, g->name); });
+  if (first == NameIndex::npos) {
+    // Not in the file: the reading ends where a search through the whole file would.
+    s.pos = s.text.size();
+    s.line.clear();
+    return;
   }
+  const std::size_t from = IsGroupLine(s.line) ? s.lineStart : s.pos;
+  std::size_t chosen = first;
+  while (chosen != NameIndex::npos && s.groupLines[chosen].start < from) chosen = s.groupLines[chosen].next;
+  const GroupLine& found = s.groupLines[chosen != NameIndex::npos ? chosen : first];
+  s.pos = found.after;
+  s.lineStart = found.start;
+  ReadItems(g);
 }
 
 }  // namespace
@@ -547,13 +705,49 @@ int config_damage(int* line) {
   return answer(CONFIG_SOUND, 0);
 }
 
+namespace {
+
+// Whether a and b differ by at most one byte changed, lost or added, letter case aside.
+bool OneEditApart(std::wstring_view a, std::wstring_view b) {
+  if (a.size() > b.size()) std::swap(a, b);
+  if (b.size() - a.size() > 1) return false;
+  std::size_t i = 0;
+  while (i < a.size() && Lower(a[i]) == Lower(b[i])) ++i;
+  if (a.size() == b.size()) return EqualNoCase(a.substr(i + (i < a.size())), b.substr(i + (i < b.size())));
+  return EqualNoCase(a.substr(i), b.substr(i + 1));
+}
+
+}  // namespace
+
+int config_damagedGroupLine(LPCTSTR group) {
+  ConfigState& s = S();
+  if (s.mode != OpenMode::Read || group == nullptr || *group == 0) return 0;
+  IndexGroupLines();
+  const std::wstring_view name(group);
+  if (s.groupLinesByName.Find(NameHash(name), [&](std::size_t k) { return EqualNoCase(s.groupLines[k].name, name); }) !=
+      NameIndex::npos)
+    return 0;
+  const std::wstring wanted = L"[" + std::wstring(name) + L"]";
+  int number = 0;
+  for (std::size_t pos = 0; pos < s.text.size();) {
+    const std::size_t lf = s.text.find(L'\n', pos);
+    const std::size_t end = lf == std::wstring::npos ? s.text.size() : lf;
+    ++number;
+    std::wstring_view raw(s.text.data() + pos, end - pos);
+    if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
+    if (OneEditApart(TrimBlanks(raw), wanted)) return number;
+    pos = end + 1;
+  }
+  return 0;
+}
+
 int config_closeFile() { return CloseOpenFile(); }
 
 int config_freeAll() {
   const int ok = CloseOpenFile();
   ConfigState& s = S();
   s.groups.clear();
-  s.byName.clear();
+  s.byName.Clear();
   s.current = nullptr;
   s.longLines.clear();
   s.fileName.clear();

@@ -101,6 +101,13 @@ enum ConfigDamage {
 };
 int config_damage(int* line);
 
+// Damage to a group line of the file last opened for reading, which the syntax alone may not
+// show ("[SETTINGS]" read as "[SETTIXGS]" or as the comment ";SETTINGS]" is a sound line): the
+// line number (from 1) of the first line that is one byte away from the group's line "[group]"
+// (a byte changed, lost or added; letter case aside), while the file holds no group of that
+// name. 0 when there is none, or no file is open for reading.
+int config_damagedGroupLine(LPCTSTR group);
+
 // Closes the open file, replacing the file on disk when it was opened for writing; the cache
 // stays. 0 when that save failed (the old file is then unchanged), else 1.
 int config_closeFile();

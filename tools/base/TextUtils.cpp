@@ -8,6 +8,8 @@
 #include <cwctype>
 #include <new>
 #include <string>
+#include <string_view>
+#include <type_traits>
 
 namespace {
 
@@ -100,22 +102,37 @@ int tisprint(wchar_t c) { return std::iswprint(static_cast<wint_t>(c)) != 0; }
 int tatoi(LPCTSTR s) { return static_cast<int>(ReadInteger(s, INT_MIN, INT_MAX)); }
 long tatol(LPCTSTR s) { return static_cast<long>(ReadInteger(s, LONG_MIN, LONG_MAX)); }
 
-double str_readDouble(std::wstring_view s, std::size_t* used) {
+namespace {
+// The number at the start of s, as "%lf" reads it with "." as the decimal point. Its characters
+// are ASCII; anything else, and a blank, ends it.
+template <class Ch>
+double ReadDouble(std::basic_string_view<Ch> s, std::size_t* used) {
   if (used) *used = 0;
   std::size_t i = 0;
-  while (i < s.size() && IsBlankOrSpace(s[i])) ++i;
+  while (i < s.size() && IsBlankOrSpace(static_cast<wchar_t>(s[i]))) ++i;
   bool negative = false;
-  if (i < s.size() && (s[i] == L'+' || s[i] == L'-')) negative = s[i++] == L'-';
-  // The number's characters are ASCII; anything else ends it.
-  std::string ascii;
-  for (std::size_t k = i; k < s.size() && s[k] > 0 && s[k] < 0x80 && !IsBlankOrSpace(s[k]); ++k)
-    ascii += static_cast<char>(s[k]);
-  if (ascii.empty() || ascii[0] == '+' || ascii[0] == '-') return 0.0;
+  if (i < s.size() && (s[i] == Ch('+') || s[i] == Ch('-'))) negative = s[i++] == Ch('-');
+  auto ascii = [](Ch c) {
+    const auto u = static_cast<std::make_unsigned_t<Ch>>(c);
+    return u > 0 && u < 0x80 && !IsBlankOrSpace(static_cast<wchar_t>(u));
+  };
+  std::string copy;
+  const char* first = nullptr;
+  std::size_t length = 0;
+  if constexpr (sizeof(Ch) == 1) {
+    // A run of 8-bit characters is read where it stands.
+    while (i + length < s.size() && ascii(s[i + length])) ++length;
+    first = s.data() + i;
+  } else {
+    for (std::size_t k = i; k < s.size() && ascii(s[k]); ++k) copy += static_cast<char>(s[k]);
+    first = copy.data();
+    length = copy.size();
+  }
+  if (length == 0 || first[0] == '+' || first[0] == '-') return 0.0;
   double value = 0.0;
-  const char* first = ascii.data();
-  const char* last = ascii.data() + ascii.size();
+  const char* last = first + length;
   std::from_chars_result r{};
-  const bool hex = ascii.size() > 2 && ascii[0] == '0' && (ascii[1] == 'x' || ascii[1] == 'X');
+  const bool hex = length > 2 && first[0] == '0' && (first[1] == 'x' || first[1] == 'X');
   if (hex) {
     r = std::from_chars(first + 2, last, value, std::chars_format::hex);
     if (r.ptr == first + 2) {  // "0x" alone reads as the zero before the x
@@ -134,6 +151,10 @@ double str_readDouble(std::wstring_view s, std::size_t* used) {
   if (used) *used = i + static_cast<std::size_t>(r.ptr - first);
   return negative ? -value : value;
 }
+}  // namespace
+
+double str_readDouble(std::wstring_view s, std::size_t* used) { return ReadDouble(s, used); }
+double str_readDouble(std::string_view s, std::size_t* used) { return ReadDouble(s, used); }
 
 double tatof(LPCTSTR s) { return s ? str_readDouble(s) : 0.0; }
 

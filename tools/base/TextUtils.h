@@ -45,6 +45,8 @@ long tatol(LPCTSTR s);
 double tatof(LPCTSTR s);
 // The same; *used (when given) gets the number of characters read, 0 when none.
 double str_readDouble(std::wstring_view s, std::size_t* used = nullptr);
+// The same on 8-bit text (a byte from 0x80 up ends the number).
+double str_readDouble(std::string_view s, std::size_t* used = nullptr);
 
 // Frees *dest (when set) and stores a new copy of src there, or null for a null src.
 // Answers the copy (null for a null src or when memory runs out). A text held this way is

@@ -49,6 +49,7 @@ void CoordGeom::toXml(FStream& stream) {
   if (hasState_) WriteEnumAttr<EnumStateType>(stream, L"state", state_);
   stream.write(L">");
   list_.toXml(stream);
+  features_.toXml(stream);
   stream.write(L"</CoordGeom>");
 }
 

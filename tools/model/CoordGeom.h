@@ -47,6 +47,9 @@ class CoordGeom : public Object {
   virtual void DoContextMenu() {}
   virtual const ObjectCollection& GeomList() const { return list_; }
   virtual ObjectCollection& GeomList() { return list_; }
+  // The Feature elements after the geometry (written last, as the schema orders them).
+  const FeatureCollection& Feature() const { return features_; }
+  FeatureCollection& Feature() { return features_; }
 
   virtual CString getDesc() const { return desc_; }
   virtual void setDesc(CString v) {
@@ -81,6 +84,7 @@ class CoordGeom : public Object {
   EnumStateType::Values state_ = 0;
   bool hasName_ = false, hasDesc_ = false, hasState_ = false;
   ObjectCollection list_;
+  FeatureCollection features_;
 };
 
 class Line : public CoordGeomType {

@@ -381,15 +381,36 @@ void Definition::CacheUnload() {
 }
 
 void Definition::toXml(FStream& stream) {
+  // The schema wants a definition's type, three points at least and faces of them. One that
+  // has nothing (an empty surface) is left out and its surface stays; one with points but no
+  // faces is left out too, and the stream notes it.
+  const int points = pnts_ ? static_cast<int>(pnts_->P().GetCount()) : 0;
+  bool faces = false;
+  for (POSITION pos = faces_->GetStartPosition(); pos && !faces;) {
+    CString key;
+    Faces* f = nullptr;
+    faces_->GetNextAssoc(pos, key, f);
+    faces = f && !f->Flist().IsEmpty();
+  }
+  if (points < 3 || !faces) {
+    if (points > 0 || faces) stream.NoteLeftOut(points < 3 ? L"Definition (Pnts)" : L"Definition (Faces)");
+    return;
+  }
   stream.write(L"<Definition");
-  if (has_surfType_) tw::model::WriteEnumAttr<EnumSurfTypeEnum>(stream, L"surfType", surfType_);
+  // A definition that does not say its type is the triangulation its faces give.
+  tw::model::WriteEnumAttr<EnumSurfTypeEnum>(stream, L"surfType", has_surfType_ && surfType_ > 0 ? surfType_ : 1);
   if (has_area2DSurf_) WriteAttr(stream, L"area2DSurf", area2DSurf_);
   if (has_area3DSurf_) WriteAttr(stream, L"area3DSurf", area3DSurf_);
   if (has_elevMax_) WriteAttr(stream, L"elevMax", elevMax_);
   if (has_elevMin_) WriteAttr(stream, L"elevMin", elevMin_);
   stream.write(L">");
-  if (pnts_) pnts_->toXml(stream);
-  faces_->toXml(stream);
+  pnts_->toXml(stream);
+  for (POSITION pos = faces_->GetStartPosition(); pos;) {
+    CString key;
+    Faces* f = nullptr;
+    faces_->GetNextAssoc(pos, key, f);
+    if (f && !f->Flist().IsEmpty()) f->toXml(stream);
+  }
   feature_->toXml(stream);
   stream.write(L"</Definition>");
 }

@@ -1,5 +1,11 @@
 #pragma once
 // The LandXML Feature element (user properties of an element) and OffsetVals.
+//
+// A Feature read from a file (another program's extension data: Property, DocFileRef and
+// nested Feature elements, or anything else) is kept as the file's own XML text and written
+// back as it came.
+
+#include <string>
 
 #include "platform/framework/values/CString.h"
 #include "tools/model/Object.h"
@@ -25,12 +31,24 @@ class LXFeature : public Object {
   virtual bool hasValue_Source() const { return hasSource_; }
   virtual void resetValue_Source() { hasSource_ = false; }
 
+  // The Feature elements as a file held them (XML text, one or more elements); written in
+  // place of the code and source when not empty.
+  const std::wstring& Xml() const { return xml_; }
+  void AppendXml(const std::wstring& xml) { xml_ += xml; }
+
  private:
   CString code_;
   CString source_;
+  std::wstring xml_;
   bool hasCode_ = false;
   bool hasSource_ = false;
 };
+
+namespace tw::model {
+// Keeps a Feature element's XML text with the element of the model it belongs to (in its list
+// of Features); false when the element keeps no Features.
+bool KeepFeatureXml(Object* owner, const std::wstring& xml);
+}  // namespace tw::model
 
 class OffsetVals : public Object {
  public:

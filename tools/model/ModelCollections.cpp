@@ -8,6 +8,10 @@
 #include "tools/model/Project.h"
 #include "tools/model/Units.h"
 
+bool WritesMember(const Object* member, const FStream& stream) {
+  return !(member->isBackground() && stream.LeavesOutBackground());
+}
+
 // Out of line so that only this file needs the member classes.
 UnitsCollection::UnitsCollection() : Object(nullptr) {}
 ApplicationCollection::ApplicationCollection() : Object(nullptr) {}

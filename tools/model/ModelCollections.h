@@ -11,6 +11,10 @@
 
 class FStream;
 
+// Whether a collection writes the member into the stream: not when the stream leaves out the
+// elements of background maps and the member is one.
+bool WritesMember(const Object* member, const FStream& stream);
+
 // A typed list that owns its members.
 template <class T>
 class OwningPtrList : public CTypedPtrList<CPtrList, T*> {
@@ -31,7 +35,7 @@ class OwningPtrList : public CTypedPtrList<CPtrList, T*> {
   void WriteMembers(FStream& stream) const {
     for (POSITION pos = this->GetHeadPosition(); pos;) {
       Object* member = this->GetNext(pos);
-      if (member) member->toXml(stream);
+      if (member && WritesMember(member, stream)) member->toXml(stream);
     }
   }
 };
@@ -59,7 +63,7 @@ class OwningNameMap : public CTypedPtrMap<CMapStringToPtr, CString, T*> {
       CString key;
       T* member = nullptr;
       this->GetNextAssoc(pos, key, member);
-      if (member) static_cast<Object*>(member)->toXml(stream);
+      if (member && WritesMember(member, stream)) static_cast<Object*>(member)->toXml(stream);
     }
   }
 };

@@ -165,6 +165,12 @@ class Object {
   std::uint32_t isDirty() const { return dirty_ & 1u; }
   void resetDirty() { dirty_ &= ~1u; }
 
+  // An element a background map brought (a LandXML file shown behind the job): drawn, listed,
+  // staked and edited like the job's own, but not the job's, so the job's own LandXML file
+  // leaves it out (see FStream::SetLeaveOutBackground).
+  void setBackground(bool on) { dirty_ = on ? (dirty_ | 2u) : (dirty_ & ~2u); }
+  bool isBackground() const { return (dirty_ & 2u) != 0; }
+
   long getNDCkey() const { return ndcKey_; }
   void setNDCkey(long key) { ndcKey_ = key; }
   LandXMLElemType getType() const { return type_; }

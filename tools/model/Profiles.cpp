@@ -24,6 +24,7 @@ void ProfAlign::toXml(FStream& stream) {
   if (has_state_) WriteEnumAttr<EnumStateType>(stream, L"state", state_);
   stream.write(L">");
   elements_->toXml(stream);
+  feature_->toXml(stream);
   stream.write(L"</ProfAlign>");
 }
 

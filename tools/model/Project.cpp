@@ -33,6 +33,7 @@ void Application::toXml(FStream& stream) {
   if (has_manufacturer_) WriteAttr(stream, L"manufacturer", manufacturer_);
   if (has_version_) WriteAttr(stream, L"version", version_);
   if (has_manufacturerURL_) WriteAttr(stream, L"manufacturerURL", manufacturerURL_);
-  if (has_timeStamp_) WriteAttr(stream, L"timeStamp", timeStamp_);
+  // An empty time stamp (as exporters write one) is no date and time: it is left out.
+  if (has_timeStamp_ && !timeStamp_.IsEmpty()) WriteAttr(stream, L"timeStamp", timeStamp_);
   stream.write(L"></Application>");
 }

@@ -19,6 +19,7 @@
 
 #include "app/cogo/LocalTransform.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 
 namespace {
 constexpr double kNull = -99999999.0;
@@ -83,6 +84,7 @@ std::map<std::string, std::array<double, 3>> ReadCoo(const std::string& path) {
 }  // namespace
 
 TEST(LocalTransform, TransformMatchesCctOnTheAffinePipeline) {
+  TW_REQUIRE_TOOL("cct", "proj-bin");
   struct Case {
     TSC_LTPARAMS p;
     double e, n, z;
@@ -111,7 +113,7 @@ TEST(LocalTransform, TransformMatchesCctOnTheAffinePipeline) {
     char input[256];
     std::snprintf(input, sizeof input, "%.9f %.9f %.9f 0\n", c.e, c.n, c.z);
     const auto rows = tw::testing::PeerNumbers(tw::testing::RunPeerTool(cmd, input));
-    if (rows.empty()) GTEST_SKIP() << "cct is not installed";
+    ASSERT_FALSE(rows.empty()) << "cct gave no position";
     ASSERT_GE(rows[0].size(), 3u);
     double e = c.e, n = c.n, z = c.z;
     lt.Transform(&e, &n, &z);  // no outputs: the inputs take the results
@@ -132,10 +134,9 @@ TEST(LocalTransform, TransformMatchesCctOnTheAffinePipeline) {
   EXPECT_EQ(e, 200100);  // inputs untouched when all outputs are given
   const auto h = tw::testing::PeerNumbers(
       tw::testing::RunPeerTool("cct -d 9 +proj=helmert +x=1000 +y=5000 +s=1.0002 +theta=108000", "100 50 0 0\n"));
-  if (!h.empty()) {
-    EXPECT_NEAR(oe, h[0][0], 1e-7);
-    EXPECT_NEAR(on, h[0][1], 1e-7);
-  }
+  ASSERT_FALSE(h.empty()) << "cct gave no position";
+  EXPECT_NEAR(oe, h[0][0], 1e-7);
+  EXPECT_NEAR(on, h[0][1], 1e-7);
 }
 
 TEST(LocalTransform, ResetStateIsTheIdentityAndActivityFollowsTheRecord) {

@@ -18,6 +18,7 @@
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/mapview/tests/MapToolsFixture.h"
+#include "testing/Require.h"
 #include "tools/model/Units.h"
 
 namespace {
@@ -158,7 +159,7 @@ class Parcels : public MapToolsTest {
 };
 
 TEST_F(Parcels, TheFixtureIsValidLandXml) {
-  if (std::system("command -v xmllint >/dev/null 2>&1") != 0) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   const std::string path = WriteJobFile(ParcelsFile(true));
   const std::string command = "xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
                               "/landxml/schema/LandXML-1.0.xsd' '" + path + "' 2>&1";

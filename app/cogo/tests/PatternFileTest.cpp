@@ -7,6 +7,7 @@
 #include "app/cogo/PatternFile.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 
 using PatternFileTest = ShellTest;
 
@@ -62,11 +63,11 @@ TEST_F(PatternFileTest, WritesCompleteEntriesReadableByCsv) {
   ASSERT_TRUE(pattern_read(L"\\Projects\\b.pattern", back));
   ASSERT_EQ(back.size(), 2u);
   EXPECT_EQ(back[1].Y, 1000.0);
+  TW_REQUIRE_TOOL("python3", "python3");
   const std::string py = tw::testing::RunTool(
       "python3 -c \"import csv,sys; r=list(csv.reader(open(sys.argv[1], newline=''))); "
       "print(len(r)); print(';'.join(','.join(x) for x in r[1:]))\" '" +
       Host("Projects/b.pattern") + "'");
-  if (py.empty()) GTEST_SKIP() << "python3 is not installed";
   EXPECT_EQ(py, "3\n1.235,-2.000;-0.500,1000.000\n");
   // A file that cannot be made: false.
   EXPECT_FALSE(pattern_write(L"\\NoSuchFolder\\c.pattern", entries));

@@ -39,9 +39,9 @@ open(sys.argv[1], "w").write("\n".join(out) + "\n")
 PY
   printf 'Points_Start\r\n  Point,B,0,0,10,\r\n  Point,C1,0,15,10,PEG\r\n  Point,C2,20,15,10,PEG\r\nPoints_End\r\n\r\nFigures_Start\r\nFigures_End\r\n\r\n' \
     >"$device/Projects/Demo/Lot.tpl"
-  if command -v xmllint >/dev/null && [ -f "${TW_SHARED_DATA:-$root/../shared/data}/landxml/schema/LandXML-1.0.xsd" ]; then
-    xmllint --noout --schema "${TW_SHARED_DATA:-$root/../shared/data}/landxml/schema/LandXML-1.0.xsd" "$device/Projects/Lots.xml" ||
-      screens_fail "the parcel file does not validate"
+  local schema="${TW_SHARED_DATA:-$root/../shared/data}/landxml/schema/LandXML-1.0.xsd"
+  if tw_have xmllint libxml2-utils && tw_need "the shared data's $schema" test -f "$schema"; then
+    xmllint --noout --schema "$schema" "$device/Projects/Lots.xml" || screens_fail "the parcel file does not validate"
   fi
 }
 

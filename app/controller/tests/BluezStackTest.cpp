@@ -5,6 +5,7 @@
 #include "app/controller/BluezStack.h"
 #include "app/controller/ControllerBluetooth.h"
 #include "platform/bluetooth/tests/MockBluez.h"
+#include "testing/Require.h"
 #include "testing/TempDeviceRoot.h"
 
 namespace {
@@ -18,8 +19,9 @@ class BluezStackTest : public tw::testing::TempDeviceRoot {};
 // The controller flow over the daemon's interface: the radio comes on, the adapter stops being
 // discoverable, and the search lists each device with its name (or alias) and class.
 TEST_F(BluezStackTest, TheFlowSearchesThroughTheDaemon) {
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   PrivateBus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
   MockDaemon daemon;
   ASSERT_TRUE(daemon.Run(bus.address));
   bool radioOff = false;
@@ -51,8 +53,9 @@ TEST_F(BluezStackTest, TheFlowSearchesThroughTheDaemon) {
 // the PIN to the opened device only, the serial port service only. (The service search and
 // the RFCOMM link need the kernel's Bluetooth, which this machine lacks: the open then fails.)
 TEST_F(BluezStackTest, TheOpenPairsAndTheAgentAnswersOnlyTheOpenedDevice) {
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   PrivateBus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
   MockDaemon daemon;
   ASSERT_TRUE(daemon.Run(bus.address));
   ControllerHooks hooks;
@@ -72,8 +75,9 @@ TEST_F(BluezStackTest, TheOpenPairsAndTheAgentAnswersOnlyTheOpenedDevice) {
 }
 
 TEST_F(BluezStackTest, WithoutADaemonTheSearchFails) {
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   PrivateBus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
   ControllerHooks hooks;
   hooks.sleep = [](unsigned) {};  // the radio polls need no real pause here
   CControllerBluetooth link(std::make_shared<BluezStack>(bus.address), hooks);

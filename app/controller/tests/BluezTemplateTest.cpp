@@ -24,6 +24,7 @@
 #include "platform/bluetooth/tests/MockBluez.h"
 #include "platform/system/Serial.h"
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -140,8 +141,9 @@ class BluezTemplateTest : public tw::testing::TempDeviceRoot, public ::testing::
  protected:
   void SetUp() override {
     TempDeviceRoot::SetUp();
-    if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
-    if (Shell("/usr/bin/python3 -c 'import dbusmock' 2>&1; echo $?") != "0\n") GTEST_SKIP() << "no python3-dbusmock";
+    TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
+    TW_REQUIRE_PYTHON("dbusmock", "python3-dbusmock");
+    ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
     daemon = std::make_unique<TemplateDaemon>(bus.address);
     ASSERT_TRUE(daemon->ok());
     ASSERT_TRUE(sim.ok());
@@ -210,11 +212,11 @@ TEST_P(BluezTemplateTest, AReceiverIsFoundPairedBoundAndMeasured) {
                    "'Paired')\n"));
   G2Data d;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (d.Position.SolutionType != 0x8000 && std::chrono::steady_clock::now() < end) {
+  while (d.Position.SolutionType != gnss::kSolRtkFixed && std::chrono::steady_clock::now() < end) {
     g2.GetLatestData(d);
     std::this_thread::yield();
   }
-  EXPECT_EQ(d.Position.SolutionType, 0x8000) << "a position came over the link";
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolRtkFixed) << "a position came over the link";
   EXPECT_NEAR(d.Position.Latitude, 49.274167, 1e-6);
   EXPECT_EQ(g2.DisconnectReceiver(0), 1);
   EXPECT_EQ(rfcomm.releases, 1);

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/gnss/G2Base.h"
+#include "app/gnss/SentenceFields.h"
 #include "app/gnss/drivers/RecordEdits.h"
 
 class G2Hemisphere : public G2Base {
@@ -57,7 +58,9 @@ class G2Hemisphere : public G2Base {
 
  private:
   int ParseReply(const CString& r, const std::string& pending);
-  void ParseSentence(const CString& r);
+  void ParseSentence(const CString& r, const gnss::SentenceFields& fields);
   CString m_NmeaDate;
   gnss::RecordEdits m_edits;
+  // The message being read, split once.
+  gnss::SentenceFields m_fields;
 };

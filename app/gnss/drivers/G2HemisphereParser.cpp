@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/gnss/G2NMEA.h"
+#include "app/gnss/SentenceFields.h"
 #include "app/gnss/drivers/G2Hemisphere.h"
 #include "app/shell/SurveyUtility.h"
 
@@ -30,7 +31,8 @@ int G2Hemisphere::ParseData(const char* bytes, int length) {
     while (!pending.empty() && (pending.back() == '\r' || pending.back() == '\n')) pending.pop_back();
     return ParseReply(r, pending);
   }
-  ParseSentence(r);
+  m_fields.Split(bytes, n);
+  ParseSentence(r, m_fields);
   return 0;
 }
 
@@ -116,7 +118,7 @@ int G2Hemisphere::ParseReply(const CString& r, const std::string& pending) {
   return 0;
 }
 
-void G2Hemisphere::ParseSentence(const CString& r) {
+void G2Hemisphere::ParseSentence(const CString& r, const gnss::SentenceFields& fields) {
   G2Data& w = m_WorkingData;
   CString name;
   if (!GetField(r, 1, name)) return;
@@ -129,32 +131,26 @@ void G2Hemisphere::ParseSentence(const CString& r) {
     double snr = 0;
     if (GetFieldDouble(r, 7, snr)) w.LBand.SignalToNoise = snr;
     PublishData(0, 0);
-  } else if (name == L"$GPGGA" && CountFields(r) == 16) {
-    CString time, lat, ns, lon, ew;
-    GetField(r, 2, time);
-    const int64_t t = G2NMEA::MakeTime(m_NmeaDate, time);
+  } else if (name == L"$GPGGA" && fields.Count() == 16) {
+    const NmeaGga gga = ReadGga(fields);
+    const int64_t t = G2NMEA::MakeTime(m_NmeaDate, CString(std::wstring(gga.time.begin(), gga.time.end())));
     if (t >= 0) w.Position.Time = t;
-    GetField(r, 3, lat), GetField(r, 4, ns), GetField(r, 5, lon), GetField(r, 6, ew);
-    w.Position.Latitude = ParseNmeaAngle(lat, ns);
-    w.Position.Longitude = ParseNmeaAngle(lon, ew);
-    int q = 0;
-    GetFieldInt(r, 7, q);
-    w.Position.SolutionType = q == 1 ? 8 : q == 2 ? 32 : q == 3 || q == 4 ? 0x8000 : q == 5 ? 2048 : q == 9 ? 64 : 2;
-    int used = 0;
-    if (GetFieldInt(r, 8, used)) w.Satellites.SatellitesUsed = used;
-    double hdop = 0;
-    if (GetFieldDouble(r, 9, hdop)) w.Satellites.HDOP = hdop;
-    const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    double alt = 0, sep = 0;
-    if (GetFieldDouble(r, 10, alt)) {
-      if (!GetFieldDouble(r, 12, sep)) sep = 0;
-      w.Position.Height = alt + sep - antenna;
+    if (gga.fromNoSatellites) {
+      RefuseFixFromNoSatellites();
+      PublishData(1, 0);
+      ParseNmeaSatellites(fields, 0);
+      return;
     }
-    w.Position.AntennaHeight = antenna;
-    w.Position.AntennaApplied = 1;
-    GetFieldDouble(r, 14, w.Correction.Age);
-    CString station;
-    if (GetField(r, 15, station)) w.Correction.StationId = station;
+    AcceptFixFromSatellites();
+    if (gga.hasLatitude) w.Position.Latitude = gga.latitude;
+    if (gga.hasLongitude) w.Position.Longitude = gga.longitude;
+    const int q = gga.quality;
+    w.Position.SolutionType = q == 1 ? 8 : q == 2 ? 32 : q == 3 || q == 4 ? 0x8000 : q == 5 ? 2048 : q == 9 ? 64 : 2;
+    if (gga.hasSatellites) w.Satellites.SatellitesUsed = gga.satellites;
+    if (gga.hasHdop) w.Satellites.HDOP = gga.hdop;
+    TakeGgaHeight(gga, w.Position);
+    if (gga.hasAge) w.Correction.Age = gga.age;
+    fields.Text(15, w.Correction.StationId);
     PublishData(0, 0);
   } else if (name == L"$GPGST" && CountFields(r) == 10) {
     double v = 0;
@@ -183,5 +179,5 @@ void G2Hemisphere::ParseSentence(const CString& r) {
     }
     PublishData(0, 0);
   }
-  ParseNmeaSatellites(r, 0);
+  ParseNmeaSatellites(fields, 0);
 }

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/gnss/G2Base.h"
+#include "app/gnss/SentenceFields.h"
 
 class G2Thales : public G2Base {
  public:
@@ -79,6 +80,8 @@ class G2Thales : public G2Base {
   bool CheckModemTexts();
 
   std::atomic<int> m_SupportsGlonass{0};
+  // A GGA sentence being read, split once (monitor thread).
+  gnss::SentenceFields m_fields;
   std::string m_PortLetter;
   std::mutex m_baseLock;
   double m_BasePosition[3] = {};

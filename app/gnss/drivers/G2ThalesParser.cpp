@@ -89,7 +89,8 @@ int G2Thales::ParseData(const char* bytes, int length) {
       p.SolutionType = gnss::kSolNone;
     }
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (GetFieldDouble(line, 10, d)) p.Height = d - antenna;
+    // A reply without the height gives none: the fix before it had its own.
+    p.Height = GetFieldDouble(line, 10, d) ? d - antenna : kNullValue;
     p.AntennaHeight = antenna;
     p.AntennaApplied = 1;
     GetFieldDouble(line, 12, p.Course);
@@ -123,33 +124,28 @@ int G2Thales::ParseData(const char* bytes, int length) {
   }
   if (f1 == L"$GPGGA") {
     // The answer to the GGA poll also carries the position (when the receiver has one).
+    m_fields.Split(bytes, n);
+    const NmeaGga gga = ReadGga(m_fields);
     G2DataPosition& p = w.Position;
-    double latitude = 0, longitude = 0;
-    int quality = -1;
-    if (ReadAngle(line, 3, latitude) && ReadAngle(line, 5, longitude) && GetFieldInt(line, 7, quality)) {
-      p.Latitude = latitude;
-      p.Longitude = longitude;
-      switch (quality) {
+    if (gga.fromNoSatellites) {
+      RefuseFixFromNoSatellites();
+    } else if (gga.hasLatitude && gga.hasLongitude && gga.hasQuality) {
+      AcceptFixFromSatellites();
+      p.Latitude = gga.latitude;
+      p.Longitude = gga.longitude;
+      switch (gga.quality) {
         case 1: p.SolutionType = gnss::kSolAutonomous; break;
         case 2: p.SolutionType = gnss::kSolDgps; break;
         case 4: p.SolutionType = gnss::kSolRtkFixed; break;
         case 5: p.SolutionType = gnss::kSolRtkFloat; break;
         default: p.SolutionType = gnss::kSolNone; break;
       }
-      GetFieldInt(line, 8, w.Satellites.SatellitesUsed);
-      GetFieldDouble(line, 9, w.Satellites.HDOP);
-      const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-      if (GetFieldDouble(line, 10, d)) {
-        double separation = 0.0;
-        GetFieldDouble(line, 12, separation);
-        p.Height = d + separation - antenna;
-      }
-      p.AntennaHeight = antenna;
-      p.AntennaApplied = 1;
+      if (gga.hasSatellites) w.Satellites.SatellitesUsed = gga.satellites;
+      if (gga.hasHdop) w.Satellites.HDOP = gga.hdop;
+      TakeGgaHeight(gga, p);
     }
-    if (IsNumber(line, 14, d)) w.Correction.Age = d == 0.0 ? 99.0 : d;
-    CString station;
-    if (GetField(line, 15, station)) w.Correction.StationId = station;
+    if (gga.ageIsNumber) w.Correction.Age = gga.age == 0.0 ? 99.0 : gga.age;
+    m_fields.Text(15, w.Correction.StationId);
     PublishData(0, 1);
     result = 1;
   }

@@ -1,10 +1,8 @@
 #include "app/gnss/drivers/G2Topcon.h"
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 #include "app/gnss/G2.h"
 #include "app/gnss/G2Host.h"
@@ -200,7 +198,7 @@ bool G2Topcon::StartModemLink(bool& roverOrBase) {
   SetPortPassThrough(1, 1);
   bool signal = false;
   for (int round = 0; round < 5 && !signal; ++round) {
-    if (round) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    if (round) PortPause(500);
     SendCommand("+++", 0, 1, 1, 1000);
     if (SendCommand("ate0\r\n", 0, 1, 1, 1000) == 0) signal = SendCommand("at+csq\r\n", 0, 20, 1, 1000) == 0;
   }

@@ -1,31 +1,13 @@
 #include "app/gnss/drivers/NovatelFrame.h"
 
-#include <array>
 #include <cmath>
 #include <cstring>
 
+#include "platform/deviceport/Crc32.h"
+
 namespace gnss::novatel {
 
-namespace {
-const std::array<uint32_t, 256>& Table() {
-  static const std::array<uint32_t, 256> table = [] {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-      uint32_t x = i;
-      for (int k = 0; k < 8; ++k) x = (x & 1) ? (x >> 1) ^ 0xEDB88320u : x >> 1;
-      t[i] = x;
-    }
-    return t;
-  }();
-  return table;
-}
-}  // namespace
-
-uint32_t Crc32(const unsigned char* data, size_t length, uint32_t crc) {
-  const auto& t = Table();
-  for (size_t i = 0; i < length; ++i) crc = (crc >> 8) ^ t[(crc ^ data[i]) & 0xFF];
-  return crc;
-}
+uint32_t Crc32(const unsigned char* data, size_t length, uint32_t crc) { return deviceport::Crc32(data, length, crc); }
 
 uint16_t Le16(const unsigned char* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const unsigned char* p) {

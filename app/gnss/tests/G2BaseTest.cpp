@@ -14,11 +14,14 @@
 #include "testing/HeldMutex.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/gnss/WaitFor.h"
+#include "testing/instruments/PortTestClock.h"
 
 namespace {
 
 using tw::testing::FakeG2Host;
 using tw::testing::NmeaSimulator;
+using tw::testing::WaitFor;
 
 // Answers "OK" with accepted, "NO" with refused, "ACK" with a reply that gives no verdict;
 // "POS" lines are data published with a notification.
@@ -64,6 +67,7 @@ class G2BaseTest : public ::testing::Test {
     port.Close();
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   CGPSConfig config;
@@ -136,17 +140,25 @@ TEST_F(G2BaseTest, TheQueueKeepsItsPeriodWhateverAPassTakes) {
   const char* commands[8] = {"POLL\r\n"};
   const int lengths[8] = {6};
   sim.ClearReceived();
+  clock.Hold();  // the time moves on only with the steps below
+  const int64_t start = clock.SteadyMs();
   driver->QueueCommand(commands, lengths, 3);  // never answered: each pass waits 300 ms
-  std::this_thread::sleep_for(std::chrono::milliseconds(2200));
-  const int passes = Count(sim.Received(), "POLL");
-  EXPECT_GE(passes, 4);
-  EXPECT_LE(passes, 6);
+  for (int pass = 1; pass <= 4; ++pass) {
+    clock.SkipToNextTimeOut();  // the pass's command
+    clock.SkipToNextTimeOut();  // what is left of the period
+    EXPECT_EQ(clock.SteadyMs() - start, 500 * pass);
+  }
+  // The fifth pass has begun.
+  EXPECT_TRUE(WaitFor([&] { return Count(sim.Received(), "POLL") >= 5; }));
+  EXPECT_EQ(Count(sim.Received(), "POLL"), 5);
+  clock.SkipToNextTimeOut();
   const char* none[8] = {};
   const int zero[8] = {};
   driver->QueueCommand(none, zero, -1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  // An empty queue sends nothing, however long it waits.
   sim.ClearReceived();
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  clock.Skip(5000);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_EQ(sim.Received(), "");
 }
 
@@ -171,7 +183,7 @@ TEST_F(G2BaseTest, ThePublishedRecordAndItsNotification) {
   G2Data d;
   d.Position.SolutionType = 99;
   EXPECT_EQ(driver->GetLatestData(d), 1);
-  EXPECT_EQ(d.Position.SolutionType, 2);
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolNone);
   driver->SetG2ThreadId(GetCurrentThreadId());
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}

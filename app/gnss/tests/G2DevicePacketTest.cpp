@@ -10,6 +10,7 @@
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/HostUnitScript.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 
 namespace {
 
@@ -58,6 +59,7 @@ class DevicePacketLink : public ::testing::Test {
     return d;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   HostUnitScript unit;

@@ -108,7 +108,8 @@ TEST(HemisphereParser, SentenceRules) {
   G2Data& w = h.m_WorkingData;
   struct Quality {
     int q, solution;
-  } qualities[] = {{1, 8}, {2, 32}, {3, 0x8000}, {4, 0x8000}, {5, 2048}, {6, 2}, {9, 64}, {0, 2}};
+  } qualities[] = {{1, gnss::kSolAutonomous}, {2, gnss::kSolDgps}, {3, gnss::kSolRtkFixed}, {4, gnss::kSolRtkFixed},
+                   {5, gnss::kSolRtkFloat},   {6, gnss::kSolNone}, {9, gnss::kSolSbas},     {0, gnss::kSolNone}};
   for (const auto& k : qualities) {
     const std::string gga =
         Nmea("GPGGA,123519.00,4807.038,N,01131.000,E," + std::to_string(k.q) + ",08,0.9,545.4,M,46.9,M,2.0,0031");
@@ -138,6 +139,28 @@ TEST(HemisphereParser, SentenceRules) {
   EXPECT_EQ(Feed(h, "$>JAPP,WAAS,LBAND,1,2"), 0);
   EXPECT_EQ(h.m_WaasApp.load(), 1);
   EXPECT_EQ(h.m_LBandApp.load(), 2);
+}
+
+// A fix the receiver computed from no satellites is no position, as for the other drivers: the
+// record says so until a real fix comes.
+TEST(HemisphereParser, AnAutonomousFixFromNoSatellitesIsNoPosition) {
+  FakeG2Host host;
+  CGPSConfig config;
+  G2Hemisphere h(&config, nullptr);
+  Feed(h, Nmea("GPGGA,201429.00,4120.3657,N,07542.3644,W,1,05,1.2,252.14,M,-33.430,M,,"));
+  G2Data r;
+  h.GetLatestData(r);
+  ASSERT_EQ(r.Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_EQ(Feed(h, Nmea("GPGGA,201430.00,4120.3657,N,07542.3644,W,1,00,,252.14,M,-33.430,M,,")), 0);
+  h.GetLatestData(r);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolNone);
+  EXPECT_EQ(r.Satellites.SatellitesUsed, 0);
+  EXPECT_FALSE(r.ReceiverStatus.IsEmpty());
+  Feed(h, Nmea("GPGGA,201431.00,4120.3658,N,07542.3644,W,1,04,1.5,252.14,M,-33.430,M,,"));
+  h.GetLatestData(r);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolAutonomous);
+  EXPECT_NEAR(r.Position.Latitude, 41 + 20.3658 / 60, 1e-12);
+  EXPECT_TRUE(r.ReceiverStatus.IsEmpty());
 }
 
 // gpsd's decoding of two recorded receivers (the .chk files): every GGA position and every GST

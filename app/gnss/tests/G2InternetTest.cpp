@@ -22,9 +22,12 @@
 #include "app/gnss/G2Internet.h"
 #include "app/gnss/GnssTime.h"
 #include "platform/deviceport/GPSSerial.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Socket.h"
+#include "testing/FrameworkSession.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/ScriptedTcpServer.h"
 #include "testing/gnss/Str2StrCaster.h"
 
@@ -83,6 +86,9 @@ TEST(G2InternetTexts, WhatGoesOnTheWire) {
   // Minutes that round up to 60 carry into the degrees.
   G2Internet::BuildGga(10.9999999999999, -0.5, 0, 0, gga);
   EXPECT_NE(gga.find(",1100.00000000,N,00030.00000000,W,"), std::string::npos) << gga;
+  // A fix without a height tells the caster none.
+  G2Internet::BuildGga(-33.5, 151.25, kNullValue, gnss::UtcFromFields(2024, 3, 5, 23, 59, 58), gga);
+  EXPECT_NE(gga.find(",1,06,2.0,,M,0.000,M,,*"), std::string::npos) << gga;
   // gpsd's decoder reads our position.
   // gpsd reports a fix when the next cycle begins: two epochs.
   std::string next;
@@ -165,6 +171,7 @@ class G2InternetTest : public ::testing::Test {
     return cond();
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{38400};
   CGPSConfig config;
@@ -439,6 +446,8 @@ TEST_F(G2InternetTest, AFailedSourcetableSaysWhyAndEndsInTime) {
 
 // A caster that goes silent or resets in the middle of a stream ends it with its reason.
 TEST_F(G2InternetTest, AStreamThatFallsSilentOrIsResetSaysWhy) {
+  ASSERT_TRUE(tw::testing::StartFramework());
+  host.libraryTexts = true;
   client.m_tcpSilenceMs = 300;
   for (const bool reset : {false, true}) {
     ScriptedTcpServer caster([&](int fd, ScriptedTcpServer& s) {
@@ -455,9 +464,71 @@ TEST_F(G2InternetTest, AStreamThatFallsSilentOrIsResetSaysWhy) {
     client.SetCaster("127.0.0.1", caster.port(), "VRS", "u", "p", 0);
     ASSERT_EQ(client.StartStream(8), 1);
     EXPECT_TRUE(WaitFor([&] { return client.IsConnected() == 0; }, 2500)) << reset;
-    EXPECT_GE(client.LastError().Find(reset ? L"reset" : L"sent nothing"), 0) << Narrow(client.LastError());
+    EXPECT_GE(client.LastError().Find(reset ? L"reset" : L"fell silent"), 0) << Narrow(client.LastError());
     client.Close();
   }
 }
 
 }  // namespace
+
+namespace {
+
+// Printable text on one line: what a message may show of a caster's bytes.
+bool PlainLine(const CString& text) {
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] < 0x20 || text[i] > 0x7E) return false;
+  return true;
+}
+
+}  // namespace
+
+// What the client says when a stream does not start: RTKLIB's caster asked for a mount point
+// it does not have answers with its sourcetable, which is said as such; a caster that takes
+// the request and then sends nothing fell silent (the connection was never ended); bytes
+// that are no text reach the message as printable text on one line only.
+TEST_F(G2InternetTest, AStreamThatDoesNotStartSaysWhatHappened) {
+  ASSERT_TRUE(tw::testing::StartFramework());
+  host.libraryTexts = true;
+  const int inPort = FreePort(), casterPort = FreePort();
+  Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(WaitListening(casterPort));
+  client.m_validWaitMs = 1500;
+  client.SetCaster("127.0.0.1", casterPort, "NOSUCH", "user", "secret", 0);
+  EXPECT_EQ(client.StartStream(8), 0);
+  EXPECT_GE(client.LastError().Find(L"NOSUCH"), 0) << Narrow(client.LastError());
+  EXPECT_GE(client.LastError().Find(L"not on the caster"), 0) << Narrow(client.LastError());
+  EXPECT_EQ(client.LastError().Find(L"SOURCETABLE"), -1) << Narrow(client.LastError());
+  // The account refused: the caster's own words.
+  client.SetCaster(nullptr, casterPort, "RTCM3", "user", "wrong", 0);
+  EXPECT_EQ(client.StartStream(8), 0);
+  EXPECT_GE(client.LastError().Find(L"401 Unauthorized"), 0) << Narrow(client.LastError());
+
+  ScriptedTcpServer silent([](int fd, ScriptedTcpServer& s) {
+    s.ReadUntil(fd, "\r\n\r\n", 2000);
+    for (int i = 0; i < 40 && !s.stopping(); ++i) s.ReadFor(fd, 100);
+  });
+  client.SetCaster("127.0.0.1", silent.port(), "VRS", "u", "p", 0);
+  EXPECT_EQ(client.StartStream(8), 0);
+  EXPECT_GE(client.LastError().Find(L"fell silent"), 0) << Narrow(client.LastError());
+  EXPECT_EQ(client.LastError().Find(L"ended"), -1) << Narrow(client.LastError());
+
+  const struct {
+    std::string answer;
+    const wchar_t* shown;  // what the message holds of it
+  } answers[] = {
+      {std::string("\xD3\x00\x13>\xD0\x00\x03\x8A\x0E\tGET\r\n", 15), L"refused the stream: >GET"},
+      {std::string("\x01\x02\x03\n", 4), L"not an NTRIP answer"},
+      {"HTTP/1.1 404 Not Found\r\n\r\n", L"refused the stream: HTTP/1.1 404 Not Found"},
+  };
+  for (const auto& a : answers) {
+    ScriptedTcpServer server([&](int fd, ScriptedTcpServer& s) {
+      s.ReadUntil(fd, "\r\n\r\n", 2000);
+      ScriptedTcpServer::SendAll(fd, a.answer);
+      s.ReadFor(fd, 300);
+    });
+    client.SetCaster("127.0.0.1", server.port(), "VRS", "u", "p", 0);
+    EXPECT_EQ(client.StartStream(8), 0);
+    EXPECT_TRUE(PlainLine(client.LastError())) << Narrow(client.LastError());
+    EXPECT_GE(client.LastError().Find(a.shown), 0) << Narrow(client.LastError());
+  }
+}

@@ -20,6 +20,7 @@
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/deviceport/PortFramer.h"
 #include "testing/TempDeviceRoot.h"
+#include "testing/FrameworkSession.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/GrilScript.h"
 #include "testing/gnss/LinkRadioScript.h"
@@ -74,7 +75,7 @@ TEST(JavadParser, RepliesRecordsAndSentences) {
   p.config.Profile().AntennaHeight = 0.0;
   EXPECT_EQ(p.Feed(NavPos("0", "R")), 0);
   r = p.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 0x8000);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(r.Position.Latitude, 51.116666666667, 1e-9);
   EXPECT_NEAR(r.Position.Longitude, -114.033333333333, 1e-9);
   EXPECT_NEAR(r.Position.Speed, 10.0, 1e-12);
@@ -82,15 +83,15 @@ TEST(JavadParser, RepliesRecordsAndSentences) {
   EXPECT_EQ(r.Satellites.SatellitesUsed, 12);
   EXPECT_EQ(r.Correction.Age, 1.5);
   p.Feed(NavPos("0", "D"));
-  EXPECT_EQ(p.Latest().Position.SolutionType, 32);
+  EXPECT_EQ(p.Latest().Position.SolutionType, gnss::kSolDgps);
   p.Feed(NavPos("1", "R"));
-  EXPECT_EQ(p.Latest().Position.SolutionType, 2);
+  EXPECT_EQ(p.Latest().Position.SolutionType, gnss::kSolNone);
   // A record with a wrong "@hh" is dropped and counted.
   std::string damaged = NavPos("0", "F");
   damaged[40] = damaged[40] == '1' ? '2' : '1';
   EXPECT_EQ(p.Feed(damaged), 0);
   EXPECT_EQ(p.driver.m_ChecksumFailures, 1);
-  EXPECT_EQ(p.Latest().Position.SolutionType, 2);
+  EXPECT_EQ(p.Latest().Position.SolutionType, gnss::kSolNone);
   // A data-link record without links.
   EXPECT_EQ(p.Feed(GrilRecord("DL005,DLINK,0")), 1);
   EXPECT_EQ(p.Latest().Correction.Format, L"None");
@@ -300,7 +301,7 @@ TEST_F(JavadLink, ConnectMeasureDisconnect) {
   EXPECT_TRUE(WaitFor([&] {
     G2Data d;
     driver->GetLatestData(d);
-    return d.Position.SolutionType == 0x8000;
+    return d.Position.SolutionType == gnss::kSolRtkFixed;
   }));
   sim.SetScript({}, 0);
   const auto t0 = std::chrono::steady_clock::now();
@@ -418,6 +419,37 @@ TEST_F(JavadLink, InternalUhfModemFillsAndProgramsTheLinkRecord) {
                                                               {L"/par/modem/c/uhf/link/other", L"1"}})
     EXPECT_FALSE(G2Javad::ReadUhfReply(path, value, kept)) << path;
   EXPECT_EQ(kept.power, 77);
+}
+
+// The mount-point task on RTKLIB's caster, asked for a mount point the caster does not have:
+// the wait dialog's message says so in the program's words, after its own.
+TEST_F(JavadLink, AMountPointTheCasterDoesNotHaveIsSaidSo) {
+  ASSERT_TRUE(tw::testing::StartFramework());
+  host.libraryTexts = true;
+  const int inPort = tw::testing::FreePort(), casterPort = tw::testing::FreePort();
+  tw::testing::Str2Str caster(inPort, casterPort);
+  ASSERT_TRUE(tw::testing::WaitListening(casterPort));
+  NmeaSimulator data{9600};
+  ASSERT_TRUE(data.ok());
+  data.MapTo(L"COM57:");
+  structProfileG2& p = config.Profile();
+  p.CorrectionMode = 1024;
+  p.InternetMode = 8;
+  p.InternetDataPort = 57;
+  p.CorrectionBaud = 9600;
+  p.NTRIPIPAddress = L"127.0.0.1";
+  p.NTRIPPort = casterPort;
+  p.NTRIPUsername = L"user";
+  p.NTRIPPassword = L"secret";
+  p.NTRIPCasterMountpoint = L"VRS_GONE";
+  ASSERT_EQ(Connect(), 1);
+  ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
+  host.messages.clear();
+  EXPECT_EQ(driver->StartTask(6), 0);
+  ASSERT_EQ(host.messages.size(), 1u);
+  const CString& said = host.messages[0];
+  EXPECT_EQ(said.Find(CString(tw::res::TextOrMissing(26489).c_str())), 0) << said.ToUtf8();
+  EXPECT_NE(said.Find(L"VRS_GONE is not on the caster"), -1) << said.ToUtf8();
 }
 
 // The controller's internet link with RTKLIB's str2str as the caster on loopback: the

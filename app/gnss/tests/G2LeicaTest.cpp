@@ -339,10 +339,9 @@ TEST_F(LeicaLink, SourcetableDetailsPauseEveryTenRequests) {
   Take();
   EXPECT_EQ(driver->RequestSourcetable(0), 1);
   EXPECT_EQ(TakeSettings(), (Lines{"$PLEIS,STP,0,0", "$PLEIQ,NET,0,200,103"}));
-  const auto start = std::chrono::steady_clock::now();
+  const int64_t paused = clock.PausedMs();
   EXPECT_EQ(driver->RequestSourcetable(1), 1);
-  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_GE(seconds, 0.4);  // two pauses of 200 ms: before the 11th and the 21st request
+  EXPECT_GE(clock.PausedMs() - paused, 400);  // two pauses of 200 ms: before the 11th and the 21st request
   const Lines c = TakeSettings();
   ASSERT_GE(c.size(), 4u);
   EXPECT_EQ(c[2], "$PLEIQ,NET,0,200,104,MP0");
@@ -431,9 +430,9 @@ TEST(LeicaParser, ReplyTable) {
   // Speed and course absent: unchanged.
   EXPECT_EQ(d.m_WorkingData.Position.Speed, G2Data().Position.Speed);
   // A position sentence with another field count changes nothing.
-  d.m_WorkingData.Position.SolutionType = 2;
+  d.m_WorkingData.Position.SolutionType = gnss::kSolNone;
   feed(tpv("254", "0") + ",9");
-  EXPECT_EQ(d.m_WorkingData.Position.SolutionType, 2);
+  EXPECT_EQ(d.m_WorkingData.Position.SolutionType, gnss::kSolNone);
   // INF versions: the SR500 family as given, the others the other way round.
   feed("PLEIR,INF,2,S1,5,1,0,3,5");
   EXPECT_EQ(d.m_WorkingData.Hardware.InfoText[2], L"3.05");

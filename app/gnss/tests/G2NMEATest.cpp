@@ -11,6 +11,7 @@
 
 #include "app/gnss/G2NMEA.h"
 #include "app/gnss/GnssTime.h"
+#include "platform/framework/values/NullValue.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaText.h"
 
@@ -36,7 +37,7 @@ TEST(G2NMEA, SentencesFillTheRecord) {
   // Quality 4 with HDOP 0.9 and no VDOP yet: the height takes the horizontal figure.
   EXPECT_EQ(d.Feed(Nmea("GPGGA,123519,4916.45,S,12311.12,W,4,08,0.9,545.4,M,46.9,M,1.5,0042")), 1);
   G2Data r = d.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 0x8000);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(r.Position.SigmaNorth, 0.009, 1e-12);
   EXPECT_NEAR(r.Position.SigmaEast, 0.009, 1e-12);
   EXPECT_NEAR(r.Position.SigmaHeight, 0.009, 1e-12);
@@ -51,10 +52,11 @@ TEST(G2NMEA, SentencesFillTheRecord) {
   EXPECT_EQ(d.Latest().Satellites.SatellitesUsed, 5);
   d.Feed(Nmea("GPGGA,123520,4916.45,N,12311.12,E,6,08,0.9,545.4,M,,M,,"));
   r = d.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 2);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolNone);
   EXPECT_NEAR(r.Position.SigmaNorth, 3.6, 1e-12);
   EXPECT_NEAR(r.Position.SigmaHeight, 2.1 * 4.0, 1e-12);
-  EXPECT_NEAR(r.Position.Height, 545.4, 1e-12);
+  // The altitude above the geoid without the geoid's separation is no ellipsoidal height.
+  EXPECT_EQ(r.Position.Height, kNullValue);
   // Speed and course.
   EXPECT_EQ(d.Feed(Nmea("GPVTG,054.7,T,034.4,M,005.5,N,036.0,K")), 1);
   EXPECT_NEAR(d.Latest().Position.Speed, 10.0, 1e-12);
@@ -67,7 +69,7 @@ TEST(G2NMEA, SentencesFillTheRecord) {
   EXPECT_EQ(d.Feed(Nmea("GPZDA,201530.00,5,3,2024,00,00")), 1);
   d.Feed(Nmea("GPGGA,235959.50,4916.45,N,12311.12,E,5,08,0.9,545.4,M,,M,,"));
   EXPECT_EQ(d.Latest().Position.Time, gnss::UtcFromFields(2024, 3, 5, 23, 59, 59));
-  EXPECT_EQ(d.Latest().Position.SolutionType, 2048);
+  EXPECT_EQ(d.Latest().Position.SolutionType, gnss::kSolRtkFloat);
 }
 
 TEST(G2NMEA, SentencesThatChangeNothing) {
@@ -85,7 +87,7 @@ TEST(G2NMEA, SentencesThatChangeNothing) {
   for (const auto& s : cases) EXPECT_EQ(d.Feed(s), 0) << s;
   const G2Data after = d.Latest();
   EXPECT_EQ(after.Position.Latitude, before.Position.Latitude);
-  EXPECT_EQ(after.Position.SolutionType, 8);
+  EXPECT_EQ(after.Position.SolutionType, gnss::kSolAutonomous);
   EXPECT_EQ(d.nmea.m_ChecksumFailures, 1);
 }
 
@@ -127,7 +129,7 @@ int ExpectedSolution(const std::string& tpv) {
 }
 
 struct Tally {
-  int positions = 0, motions = 0, skies = 0;
+  int positions = 0, motions = 0, skies = 0, heights = 0, noHeights = 0;
 };
 
 // The sentence's type ("GGA") when it comes from a talker receivers send.
@@ -145,7 +147,7 @@ Tally CompareWithGpsd(const std::string& name) {
   std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/" + name + ".chk");
   EXPECT_TRUE(in.good()) << name;
   std::string line, last;
-  bool lastHadSeparation = false;
+  bool lastHadHeight = false;
   int lineNo = 0;
   while (std::getline(in, line)) {
     ++lineNo;
@@ -156,8 +158,8 @@ Tally CompareWithGpsd(const std::string& name) {
       last = line;
       if (Is(line, L"GGA")) {
         const CString w(line.c_str());
-        CString sep;
-        lastHadSeparation = G2Base::GetField(w, 12, sep) == 1;
+        CString altitude, sep;
+        lastHadHeight = G2Base::GetField(w, 10, altitude) == 1 && G2Base::GetField(w, 12, sep) == 1;
       }
       continue;
     }
@@ -171,9 +173,14 @@ Tally CompareWithGpsd(const std::string& name) {
       if (ExpectedSolution(line) == 2) continue;
       EXPECT_NEAR(r.Position.Latitude, Number(line, "lat", &f), 1e-9) << where;
       EXPECT_NEAR(r.Position.Longitude, Number(line, "lon", &f), 1e-9) << where;
-      // gpsd fills a missing geoid separation from its own model; the sentence's height stands.
-      const double h = Number(line, lastHadSeparation ? "altHAE" : "altMSL", &f);
-      if (f) EXPECT_NEAR(r.Position.Height, h, 1e-6) << where;
+      // The sentence's altitude and geoid separation give gpsd's ellipsoidal height. Where the
+      // sentence leaves one out gpsd has no height (a 2-D fix) or takes the separation from its
+      // own model; the record has none.
+      const double h = Number(line, "altHAE", &f);
+      if (lastHadHeight) EXPECT_TRUE(f) << where;
+      if (lastHadHeight) EXPECT_NEAR(r.Position.Height, h, 1e-6) << where;
+      else EXPECT_EQ(r.Position.Height, kNullValue) << where;
+      ++(lastHadHeight ? tally.heights : tally.noHeights);
       const size_t t = line.find("\"time\":\"");
       if (t != std::string::npos) {
         const int hh = std::stoi(line.substr(t + 19, 2)), mm = std::stoi(line.substr(t + 22, 2)),
@@ -216,11 +223,15 @@ TEST(G2NMEA, RecordsEqualGpsdsDecodingsOfRecordedReceivers) {
     total.positions += t.positions;
     total.motions += t.motions;
     total.skies += t.skies;
+    total.heights += t.heights;
+    total.noHeights += t.noHeights;
   }
   // Every kind of check ran.
   EXPECT_GT(total.positions, 10);
   EXPECT_GT(total.motions, 10);
   EXPECT_GT(total.skies, 5);
+  EXPECT_GT(total.heights, 3);
+  EXPECT_GT(total.noHeights, 10);
 }
 
 }  // namespace

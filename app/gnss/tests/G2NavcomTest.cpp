@@ -15,6 +15,7 @@
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/Str2StrCaster.h"
 #include "testing/gnss/WaitFor.h"
 
@@ -65,6 +66,7 @@ class NavcomLink : public ::testing::Test {
     return c;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   NavcomScript script;
@@ -74,6 +76,7 @@ class NavcomLink : public ::testing::Test {
 };
 
 TEST_F(NavcomLink, ConnectSendsTheInitialisationListVerbatim) {
+  clock.KeepPauses();  // the file lists come during the driver's pauses
   config.Profile().ToleranceSVMask[0] = 12;
   config.Profile().RadioChannel = 0;
   ASSERT_EQ(Connect(), 1);
@@ -182,6 +185,7 @@ TEST_F(NavcomLink, StatusBlocksNeverReleaseAnotherCommand) {
 }
 
 TEST_F(NavcomLink, LinkBaseRoverAndStarFireCommands) {
+  clock.KeepPauses();  // the satellite list comes during the driver's pause
   ASSERT_EQ(Connect(), 1);
   Take();
   auto& p = config.Profile();
@@ -316,10 +320,15 @@ TEST_F(NavcomLink, SilentReceiverFailsTheCheckAfterThreePings) {
   driver->m_pingPauseMs = 150;
   script.Silent("[PING]");
   ASSERT_EQ(port.Open(driver->MonitorThreadId(), 62, 9600, 8, 0, 0), CGPSSerial::kOpened);
-  const auto t0 = std::chrono::steady_clock::now();
-  EXPECT_EQ(driver->CheckReceiver(), 0);
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_GE(ms, 100 + 100 + 150 + 500 - 50);
+  const int64_t t0 = clock.SteadyMs(), p0 = clock.PausedMs();
+  {
+    tw::testing::PortTestClock::NothingComes silent(clock);
+    EXPECT_EQ(driver->CheckReceiver(), 0);
+  }
+  // The waits and the pauses between the pings, on the clock.
+  EXPECT_GE(clock.SteadyMs() - t0 + clock.PausedMs() - p0, 100 + 100 + 150 + 500);
+  // The waits passed at once: the receiver reads the pings in its own time.
+  EXPECT_TRUE(WaitFor([&] { return script.Commands().size() >= 3; }));
   EXPECT_EQ(Take(), (std::vector<std::string>{"[PING]", "[PING]", "[PING]"}));
 }
 
@@ -333,7 +342,7 @@ TEST(NavcomParser, PositionBlocks) {
   v.gpsUsed = 0x7;
   v.mode = 0x54;
   EXPECT_EQ(Feed(n, Block("PVT1B", NavcomPvtPayload(v))), 0);
-  EXPECT_EQ(w.Position.SolutionType, 2);
+  EXPECT_EQ(w.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(w.Correction.Format, L"CMR");
   EXPECT_EQ(w.Correction.LinkStatus, L"3D Solution");
   EXPECT_NEAR(w.Position.Latitude, 47.5, 1e-7);
@@ -366,7 +375,7 @@ TEST(NavcomParser, PositionBlocks) {
   v.flags = 0;
   v.failure = 6;
   Feed(n, Block("PVT1B", NavcomPvtPayload(v)));
-  EXPECT_EQ(w.Position.SolutionType, 2);
+  EXPECT_EQ(w.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(w.Correction.LinkStatus, L"Navigation PDOP too high");
   v.flags = 4;
   // Age 0 reads as no corrections; DOP bytes; GLONASS mask bit 0 is satellite 38.

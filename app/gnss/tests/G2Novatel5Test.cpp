@@ -22,6 +22,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/WaitFor.h"
 #include "testing/gnss/NovatelScript.h"
@@ -76,6 +77,25 @@ uint32_t ZlibCrc(const std::string& bytes) {
   return static_cast<uint32_t>(v);
 }
 
+// RTKLIB's convbin on the bytes: the lines of its trace that report a CRC error (none when it
+// did not run: then the trace says nothing at all, and *traced is false).
+std::vector<std::string> ConvbinCrcErrors(const std::string& bytes, bool* traced = nullptr) {
+  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovconvbin");
+  std::vector<std::string> errors;
+  if (dir.empty()) return errors;
+  std::ofstream(dir / "in.bin", std::ios::binary) << bytes;
+  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
+  std::ifstream in(dir / "convbin.trace");
+  int lines = 0;
+  for (std::string line; std::getline(in, line); ++lines)
+    if (line.find("crc error") != std::string::npos) errors.push_back(line);
+  if (traced) *traced = lines > 0;
+  in.close();
+  std::filesystem::remove_all(dir);
+  return errors;
+}
+
 TEST(Novatel5Frame, CrcAgreesWithZlib) {
   const std::string binary = nv::Binary(42, nv::BestPosBody(0, 50, 51.1, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1.0f, 9));
   uint32_t stored;
@@ -92,8 +112,6 @@ TEST(Novatel5Frame, CrcAgreesWithZlib) {
 // RTKLIB's convbin, which frames every NovAtel log and checks its CRC-32, reads the simulator's
 // binary stream without a CRC error, and names the one log whose byte a test flipped.
 TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnov");
-  ASSERT_FALSE(dir.empty());
   std::string stream;
   for (int i = 0; i < 50; ++i) {
     const uint32_t ms = 345600000u + 100u * static_cast<uint32_t>(i);
@@ -101,21 +119,12 @@ TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
     stream += nv::Binary(174, nv::PsrDopBody(1.9f, 1.1f), 2230, ms);
     stream += nv::Binary(686, nv::BslnXyzBody(10.0, 20.0, 30.0, 0.01f, 0.01f, 0.02f), 2230, ms);
   }
-  auto crcErrors = [&](const std::string& bytes) {
-    std::ofstream(dir / "in.bin", std::ios::binary) << bytes;
-    std::filesystem::remove(dir / "convbin.trace");
-    const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
-    (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
-    std::ifstream in(dir / "convbin.trace");
-    std::vector<std::string> errors;
-    for (std::string line; std::getline(in, line);)
-      if (line.find("crc error") != std::string::npos) errors.push_back(line);
-    return errors;
-  };
-  EXPECT_TRUE(crcErrors(stream).empty());
+  bool traced = false;
+  EXPECT_TRUE(ConvbinCrcErrors(stream, &traced).empty());
+  EXPECT_TRUE(traced);
   std::string flipped = stream;
   flipped[104 + 40] ^= 0x10;  // inside the first PSRDOP
-  const auto errors = crcErrors(flipped);
+  const auto errors = ConvbinCrcErrors(flipped);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find("type=174"), std::string::npos) << errors[0];
   // Our check agrees log by log.
@@ -126,7 +135,6 @@ TEST(Novatel5Frame, ConvbinFindsNoCrcErrorButTheFlippedByte) {
     at += n;
   }
   EXPECT_EQ(p.driver.m_ChecksumFailures, 1);
-  std::filesystem::remove_all(dir);
 }
 
 // A BESTPOSB whose latitude holds the sync bytes AA 44 12, in a stream of other logs and NMEA
@@ -163,16 +171,9 @@ TEST(Novatel5Frame, ALogWhoseBodyHoldsTheSyncBytesIsRead) {
   EXPECT_EQ(p.driver.m_ChecksumFailures, 0);
 
   // The same stream through convbin.
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovsync");
-  ASSERT_FALSE(dir.empty());
-  std::ofstream(dir / "in.bin", std::ios::binary) << stream;
-  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
-  (void)std::system(cmd.c_str());
-  std::ifstream trace(dir / "convbin.trace");
-  int crcErrors = 0;
-  for (std::string line; std::getline(trace, line);) crcErrors += line.find("crc error") != std::string::npos ? 1 : 0;
-  EXPECT_EQ(crcErrors, 0);
-  std::filesystem::remove_all(dir);
+  bool traced = false;
+  EXPECT_TRUE(ConvbinCrcErrors(stream, &traced).empty());
+  EXPECT_TRUE(traced);
 
   // The first BESTPOS damaged: counted, and the logs after it are read all the same.
   std::string damaged = stream;
@@ -182,6 +183,45 @@ TEST(Novatel5Frame, ALogWhoseBodyHoldsTheSyncBytesIsRead) {
   EXPECT_GE(q.driver.m_ChecksumFailures, 1);
   EXPECT_EQ(q.Latest().Position.Latitude, latitude);
   EXPECT_NEAR(q.Latest().Satellites.PDOP, 1.6, 1e-6);  // the ASCII log after it
+}
+
+// Logs longer than a port message (a TRACKSTAT of many channels, a SATVIS: over 1,998 bytes)
+// that the driver does not read are passed over whole, and their valid CRC counts as no failure,
+// as RTKLIB's convbin finds none in the same stream; the logs after them are read. A long log
+// that is damaged is counted, and the logs after it are still read.
+TEST(Novatel5Frame, LogsLongerThanAMessageArePassedOverNotCountedAsDamaged) {
+  std::string trackStat(2600, '\0');
+  for (size_t i = 0; i < trackStat.size(); ++i) trackStat[i] = static_cast<char>(i * 7);
+  trackStat.replace(1000, 3, "\xAA\x44\x12");  // the sync bytes inside a long body too
+  const std::string first = nv::Binary(42, nv::BestPosBody(0, 50, 51.1, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1, 9));
+  const std::string last = nv::Binary(42, nv::BestPosBody(0, 50, 51.2, -114.0, 1000.0, 0.01f, 0.01f, 0.02f, 1, 9));
+  const std::string stream = first + nv::Binary(83, trackStat) + nv::Binary(48, std::string(2100, '\x11')) + last;
+  auto feed = [](Parser& p, const std::string& bytes) {
+    CPortFramer framer;
+    framer.SetReadMode(CPortFramer::kBinaryAA4412);
+    framer.SetTerminators("\r");
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    for (size_t i = 0; i < bytes.size();) {
+      bool done = false;
+      i += framer.FeedSome(b + i, std::min<size_t>(bytes.size() - i, 512), 0, &done);
+      if (done && !framer.Message().empty()) p.Feed(std::string(framer.Message()));
+    }
+  };
+  Parser p;
+  feed(p, stream);
+  EXPECT_EQ(p.driver.m_ChecksumFailures, 0);
+  EXPECT_NEAR(p.Latest().Position.Latitude, 51.2, 1e-12);
+
+  bool traced = false;
+  EXPECT_TRUE(ConvbinCrcErrors(stream, &traced).empty());
+  EXPECT_TRUE(traced);
+
+  std::string damaged = stream;
+  damaged[first.size() + 1500] ^= 0x20;
+  Parser q;
+  feed(q, damaged);
+  EXPECT_GE(q.driver.m_ChecksumFailures, 1);
+  EXPECT_NEAR(q.Latest().Position.Latitude, 51.2, 1e-12);
 }
 
 // Bad input never reaches the record: a flipped bit anywhere, a frame whose lengths disagree
@@ -298,7 +338,7 @@ TEST(Novatel5Parser, AsciiLogsAndSentences) {
                                             0, 1419, 336208.0)),
             0);
   G2Data r = p.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 2048);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFloat);
   EXPECT_NEAR(r.Position.Latitude, 51.11635910984, 1e-12);
   EXPECT_NEAR(r.Position.SigmaEast, 0.0084, 1e-6);
   EXPECT_EQ(r.Correction.Age, 99.0);
@@ -425,12 +465,12 @@ TEST_F(Novatel5Link, ConnectMeasureDisconnect) {
   EXPECT_TRUE(WaitFor([&] {
     G2Data d;
     driver->GetLatestData(d);
-    return d.Position.SolutionType == 0x8000 && std::fabs(d.Position.Latitude - 51.25) < 1e-9;
+    return d.Position.SolutionType == gnss::kSolRtkFixed && std::fabs(d.Position.Latitude - 51.25) < 1e-9;
   }));
   EXPECT_TRUE(WaitFor([&] {
     G2Data d;
     driver->GetLatestData(d);
-    return d.Position.SolutionType == 2048 && std::fabs(d.Position.Latitude - 51.26) < 1e-9;
+    return d.Position.SolutionType == gnss::kSolRtkFloat && std::fabs(d.Position.Latitude - 51.26) < 1e-9;
   }));
   EXPECT_EQ(driver->m_ChecksumFailures, 0);
   const auto t0 = std::chrono::steady_clock::now();
@@ -616,6 +656,7 @@ class A20Link : public ::testing::Test {
   }
 
   std::string root_;
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   NovatelScript board;

@@ -2,7 +2,7 @@
 // feeds its terminals with) reach the NMEA driver through the GNSS manager. What the status and
 // measurement code reads from the manager's record - position, ellipsoidal height, fix quality,
 // satellites used and in view, dilutions of precision - is checked against gpsd's own decode of
-// the same log (gpsdecode). Skipped where gpsd's tools are not installed.
+// the same log (gpsdecode). Without gpsd's tools the test is skipped, and fails in CI.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -21,8 +21,10 @@
 #include <tuple>
 
 #include "app/gnss/G2.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Serial.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 #include "testing/gnss/FakeG2Host.h"
 
 namespace {
@@ -74,7 +76,7 @@ void Decode(const std::string& log, const char* heightKey, std::vector<Fix>& fix
 struct Replay {
   std::vector<Fix> fixes;
   std::vector<Sky> skies;
-  std::string skipped;
+  std::string error;  // why the replay did not start
 };
 
 Replay ReplayLog(const std::string& log) {
@@ -83,11 +85,11 @@ Replay ReplayLog(const std::string& log) {
   std::filesystem::remove(flag);
   const std::string script = std::string(TW_SOURCE_DIR) + "/testing/gnss/gpsd_log_replay.py";
   FILE* peer = popen(("'" + script + "' '" + log + "' 9600 0.03 '" + flag + "' crlf 2>/dev/null").c_str(), "r");
-  if (!peer) return out.skipped = "the replay cannot start", out;
+  if (!peer) return out.error = "the replay cannot start", out;
   char path[256] = {};
   if (!std::fgets(path, sizeof path, peer) || path[0] != '/') {
     pclose(peer);
-    return out.skipped = "gpsd's Python library (gps.fake) is not installed", out;
+    return out.error = "gpsd's replay library printed no terminal", out;
   }
   path[std::strcspn(path, "\n")] = 0;
 
@@ -131,16 +133,16 @@ Replay ReplayLog(const std::string& log) {
   return out;
 }
 
-bool HaveGpsdecode() { return tw::testing::RunTool("command -v gpsdecode").find("gpsdecode") != std::string::npos; }
-
-// Each log: gpsd's height key our height must equal (ac12 gives the geoid separation, so the
-// ellipsoidal height; rst39 gives none, and the height stays as the receiver gave it) and
-// whether its satellites are compared (rst39 has no GSA or GSV).
+// Each log: gpsd's height key of the fixes from GGA sentences, whether our height equals it (ac12
+// gives the geoid separation, so the ellipsoidal height; rst39 gives none, so the record has no
+// height, where gpsd takes a separation from its own model) and whether its satellites are
+// compared (rst39 has no GSA or GSV).
 // gpsd reports the position of the epoch's last sentence: ac12's RMC, with four decimals of a
 // minute (1.7e-6 degrees), where the driver takes the GGA's five.
 struct Case {
   const char* log;
   const char* heightKey;
+  bool heightGiven;
   bool satellites;
   double degrees;
 };
@@ -148,14 +150,15 @@ struct Case {
 class G2PeerReplay : public ::testing::TestWithParam<Case> {};
 
 TEST_P(G2PeerReplay, PositionsFixQualityAndSatellitesEqualGpsdsDecode) {
-  if (!HaveGpsdecode()) GTEST_SKIP() << "gpsdecode (gpsd's tools) is not installed";
+  TW_REQUIRE_TOOL("gpsdecode", "gpsd-clients");
+  TW_REQUIRE_PYTHON("gps.fake", "python3-gps");
   const std::string log = std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/" + GetParam().log;
   std::vector<Fix> want;
   std::vector<Sky> wantSky;
   Decode(log, GetParam().heightKey, want, wantSky);
   ASSERT_GE(want.size(), 5u);
   const Replay got = ReplayLog(log);
-  if (!got.skipped.empty()) GTEST_SKIP() << got.skipped;
+  ASSERT_TRUE(got.error.empty()) << got.error;
 
   // The fixes gpsd decodes reach the manager's record with the same quality and height; nearly
   // all of them are seen (the record is sampled: under load the port's reader may parse two
@@ -169,7 +172,8 @@ TEST_P(G2PeerReplay, PositionsFixQualityAndSatellitesEqualGpsdsDecode) {
     if (!match) continue;
     ++seen;
     EXPECT_EQ(match->solution, w.solution);
-    EXPECT_NEAR(match->height, w.height, 1e-3);
+    if (GetParam().heightGiven) EXPECT_NEAR(match->height, w.height, 1e-3);
+    else EXPECT_EQ(match->height, kNullValue);
   }
   EXPECT_GE(seen * 10, want.size() * 8) << seen << " of " << want.size() << " fixes read";
   if (!GetParam().satellites) return;
@@ -193,8 +197,8 @@ TEST_P(G2PeerReplay, PositionsFixQualityAndSatellitesEqualGpsdsDecode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Logs, G2PeerReplay,
-                         ::testing::Values(Case{"ac12.log", "altHAE", true, 1e-6},
-                                           Case{"rst39.log", "altMSL", false, 1e-9}),
+                         ::testing::Values(Case{"ac12.log", "altHAE", true, true, 1e-6},
+                                           Case{"rst39.log", "altMSL", false, false, 1e-9}),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            const std::string n = i.param.log;
                            return n.substr(0, n.find('.'));

@@ -14,6 +14,7 @@
 #include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -91,6 +92,7 @@ class RadioLink : public ::testing::Test {
     EXPECT_EQ(driver.m_RadioModelInUse, 1);
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   CGPSConfig config;

@@ -14,6 +14,7 @@
 #include "platform/system/Threads.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
 
 namespace {
@@ -129,6 +130,7 @@ class G2Test : public ::testing::Test {
     return cond();
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   FakeServices services;

@@ -13,12 +13,13 @@
 #include "app/gnss/G2.h"
 #include "app/gnss/drivers/G2Thales.h"
 #include "platform/deviceport/PortFramer.h"
+#include "platform/framework/values/NullValue.h"
 #include "testing/TempDeviceRoot.h"
-#include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ModemAccounts.h"
+#include "testing/gnss/NmeaText.h"
 #include "testing/gnss/ReceiverLink.h"
-#include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/ThalesScript.h"
+#include "testing/gnss/TraceFolder.h"
 #include "testing/gnss/WaitFor.h"
 
 namespace {
@@ -255,6 +256,9 @@ TEST(ThalesParser, RepliesAndRecordedStreams) {
   feed("PASHR,POS,3,12,101530.00,4730.0000,N,00830.0000,E,512.3,,90.0,10.0,0.0,1.5,0.8,1.2,,");
   EXPECT_EQ(d.m_WorkingData.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(d.m_WorkingData.Position.Speed, 5.1444444, 1e-7);
+  EXPECT_NEAR(d.m_WorkingData.Position.Height, 512.3, 1e-9);
+  feed("PASHR,POS,3,12,101531.00,4730.0000,N,00830.0000,E,,,90.0,10.0,0.0,1.5,0.8,1.2,,");
+  EXPECT_EQ(d.m_WorkingData.Position.Height, kNullValue);
   d.m_WorkingData.Correction.Age = 3.0;
   feed("GPGGA,101530.00,4730.0000,N,00830.0000,E,4,12,0.8,500.0,M,12.3,M,,0024");
   EXPECT_EQ(d.m_WorkingData.Correction.Age, 3.0);

@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "app/gnss/G2Base.h"
 #include "app/gnss/GnssTime.h"
+#include "app/gnss/SentenceFields.h"
 #include "testing/gnss/NmeaText.h"
 
 namespace {
@@ -131,6 +133,41 @@ TEST(G2Utils, FieldsOfRepliesAndSentences) {
   char small[4];
   EXPECT_EQ(G2Base::GetFieldAnsi(L"x,MOUNTPOINT", 2, small, sizeof small), 1);
   EXPECT_STREQ(small, "MOU");
+}
+
+// The one-pass split gives every field, text and number, as the field functions give it from
+// the widened line, including the lines a receiver should not send.
+TEST(G2Utils, TheOnePassSplitReadsEveryFieldAsTheFieldFunctions) {
+  const std::string lines[] = {
+      "$GPGGA,123519,4807.038,N,01131.000,E,1,08,0.9,545.4,M,46.9,M,,*47",
+      "RE{1,2,3},\"a,b\",x{4,5},{7.5},{},{{1,2},3}",
+      ",lead,,trail,",
+      "x, 12,+5,-7,-0x1A,0x1p4,1e400,1e-400,99999999999999999999,-99999999999999999999,12abc,.5,5.,nan,inf,--3",
+      "x,\xB012,1\xB0,\xA0 4,\t9;a*b",
+      "\"open,quote",
+      "}},{,;",
+      "",
+  };
+  for (const std::string& line : lines) {
+    SCOPED_TRACE(line);
+    CString wide;
+    for (unsigned char c : line) wide += static_cast<wchar_t>(c);
+    gnss::SentenceFields fields;
+    fields.Split(line.c_str(), static_cast<int>(line.size()));
+    EXPECT_EQ(fields.Count(), G2Base::CountFields(wide));
+    for (int i = 0; i <= fields.Count() + 1; ++i) {
+      CString want, got = L"kept";
+      const int found = G2Base::GetField(wide, i, want);
+      EXPECT_EQ(fields.Text(i, got), found) << i;
+      if (found) EXPECT_EQ(got, want) << i;
+      double wantD = 0, gotD = 0;
+      EXPECT_EQ(fields.Double(i, gotD), G2Base::GetFieldDouble(wide, i, wantD)) << i;
+      EXPECT_EQ(std::memcmp(&gotD, &wantD, sizeof gotD), 0) << i << " " << gotD << " " << wantD;
+      int wantI = 0, gotI = 0;
+      EXPECT_EQ(fields.Int(i, gotI), G2Base::GetFieldInt(wide, i, wantI)) << i;
+      EXPECT_EQ(gotI, wantI) << i;
+    }
+  }
 }
 
 TEST(G2Utils, AnglesAndTimes) {

@@ -11,6 +11,7 @@
 #include "platform/deviceport/GPSSerial.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 
 namespace {
 
@@ -57,6 +58,7 @@ class GrilShared : public ::testing::Test {
     return out;
   }
 
+  tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{9600};
   CGPSConfig config;

@@ -18,6 +18,7 @@
 #include "app/gnssui/GnssSeam.h"
 #include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "platform/framework/values/NullValue.h"
 #include "testing/PeerTool.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NovatelText.h"
@@ -52,7 +53,7 @@ class GPSAveragingTest : public ShellTest {
         conv_.GridToLlh(n0_ + dn, e0_ + de, u0_ + du, &f.Position.Latitude, &f.Position.Longitude, &f.Position.Height),
         4);
     f.Position.SigmaNorth = f.Position.SigmaEast = f.Position.SigmaHeight = sigma;
-    f.Position.SolutionType = 0x8000;
+    f.Position.SolutionType = gnss::kSolRtkFixed;
     f.Position.AntennaHeight = 1.8;
     f.Position.AntennaApplied = 1;
     f.Correction.StationId = L"7";
@@ -80,24 +81,27 @@ TEST_F(GPSAveragingTest, EachToleranceTestRefusesWithItsText) {
     int result;
     UINT text;
   } cases[] = {
-      {"a good fix", 2048, [](G2Data&) {}, 1, 27056},
-      {"too few satellites", 2048, [](G2Data& f) { f.Satellites.SatellitesUsed = 4; }, 4, 27044},
-      {"corrections 6 s old", 2048, [](G2Data& f) { f.Correction.Age = 6.0; }, 4, 27045},
-      {"old corrections do not matter to an autonomous tolerance", 8, [](G2Data& f) { f.Correction.Age = 60.0; }, 1,
+      {"a good fix", gnss::kSolRtkFloat, [](G2Data&) {}, 1, 27056},
+      {"too few satellites", gnss::kSolRtkFloat, [](G2Data& f) { f.Satellites.SatellitesUsed = 4; }, 4, 27044},
+      {"corrections 6 s old", gnss::kSolRtkFloat, [](G2Data& f) { f.Correction.Age = 6.0; }, 4, 27045},
+      {"old corrections do not matter to an autonomous tolerance", gnss::kSolAutonomous,
+       [](G2Data& f) { f.Correction.Age = 60.0; }, 1, 27056},
+      {"RTK fixed from base 12 against 7", gnss::kSolRtkFloat, [](G2Data& f) { f.Correction.StationId = L"12"; }, 4,
+       27046},
+      {"the identifier is read as a number", gnss::kSolRtkFloat, [](G2Data& f) { f.Correction.StationId = L"7.9"; }, 1,
        27056},
-      {"RTK fixed from base 12 against 7", 2048, [](G2Data& f) { f.Correction.StationId = L"12"; }, 4, 27046},
-      {"the identifier is read as a number", 2048, [](G2Data& f) { f.Correction.StationId = L"7.9"; }, 1, 27056},
-      {"an autonomous fix from base 12 is not asked for its base", 8,
+      {"an autonomous fix from base 12 is not asked for its base", gnss::kSolAutonomous,
        [](G2Data& f) {
          f.Correction.StationId = L"12";
-         f.Position.SolutionType = 8;
+         f.Position.SolutionType = gnss::kSolAutonomous;
        },
        1, 27056},
-      {"DGPS below RTK float", 2048, [](G2Data& f) { f.Position.SolutionType = 32; }, 4, 27047},
-      {"PDOP 4.5", 2048, [](G2Data& f) { f.Satellites.PDOP = 4.5; }, 4, 27048},
-      {"north sigma 6 cm", 2048, [](G2Data& f) { f.Position.SigmaNorth = 0.06; }, 4, 27049},
-      {"up sigma 9 cm", 2048, [](G2Data& f) { f.Position.SigmaHeight = 0.09; }, 4, 27049},
-      {"a position no system takes", 2048, [](G2Data& f) { f.Position.Latitude = 91.0; }, 4, 27051},
+      {"DGPS below RTK float", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.SolutionType = gnss::kSolDgps; }, 4,
+       27047},
+      {"PDOP 4.5", gnss::kSolRtkFloat, [](G2Data& f) { f.Satellites.PDOP = 4.5; }, 4, 27048},
+      {"north sigma 6 cm", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.SigmaNorth = 0.06; }, 4, 27049},
+      {"up sigma 9 cm", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.SigmaHeight = 0.09; }, 4, 27049},
+      {"a position no system takes", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.Latitude = 91.0; }, 4, 27051},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -114,12 +118,13 @@ TEST_F(GPSAveragingTest, EachToleranceTestRefusesWithItsText) {
 
 TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
   struct Tracking : GnssSeam {
-    int reports = 1;
+    int reports = 1, asked = 0, answers = 0;
     int GetTrackedLBandStations(const G2Data&, int ids[6]) override {
       ids[0] = 101;
       ids[3] = 303;
       return reports;
     }
+    int RequestCorrectionInfo() override { return ++asked, answers; }
   } seam;
   SetGnssSeam(&seam);
   G2Data f = Fix();
@@ -129,11 +134,12 @@ TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
     bool check;
     int reports;
     int result;
+    UINT text;
   } cases[] = {
-      {{101, 303}, true, 1, 1},
-      {{101, 202}, true, 1, 4},   // 202 is not tracked
-      {{101, 202}, false, 1, 1},  // the receiver's correction modes ask for no test
-      {{101, 202}, true, 0, 1},   // the receiver interface does not report them
+      {{101, 303}, true, 1, 1, 27056},
+      {{101, 202}, true, 1, 4, 27046},   // 202 is not tracked
+      {{101, 202}, false, 1, 1, 27056},  // the receiver's correction modes ask for no test
+      {{101, 202}, true, 0, 1, 27067},   // the receiver cannot be asked for them: said so
   };
   for (const auto& c : cases) {
     seam.reports = c.reports;
@@ -141,7 +147,30 @@ TEST_F(GPSAveragingTest, LBandStationsMustBeTracked) {
     conv_.BeginAveraging(1024, 5, 4.0, -1, 1.0, 1.0, 0, 1);
     GnssPositionRecord r;
     EXPECT_EQ(conv_.AddEpoch(f, &r), c.result) << c.wanted[1] << c.check << c.reports;
-    if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
+    EXPECT_EQ(r.Text[1], Text(c.text)) << c.wanted[1] << c.check << c.reports;
+  }
+
+  // Not reported yet: the first fix asks the receiver, the fixes wait for its report, which is
+  // then taken; without one within the wait the test is left out, and said to be.
+  const int wanted[6] = {101, 202};
+  for (const bool reportComes : {true, false}) {
+    SCOPED_TRACE(reportComes ? "the report comes" : "no report comes");
+    seam.reports = 0;
+    seam.asked = 0;
+    seam.answers = 1;
+    conv_.SetLBandStations(wanted, true);
+    conv_.BeginAveraging(1024, 5, 4.0, -1, 1.0, 1.0, 0, 1);
+    GnssPositionRecord r;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), 4);
+    EXPECT_EQ(r.Text[1], Text(27066));
+    tick_ += CGPSPosition::kLBandReportWaitMs - 1;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), 4);
+    EXPECT_EQ(r.Text[1], Text(27066));
+    EXPECT_EQ(seam.asked, 1) << "asked once";
+    if (reportComes) seam.reports = 1;
+    tick_ += 1;
+    EXPECT_EQ(conv_.AddEpoch(f, &r), reportComes ? 4 : 1);
+    EXPECT_EQ(r.Text[1], Text(reportComes ? 27046 : 27067));  // 202 is not tracked
   }
   SetGnssSeam(nullptr);
 }
@@ -167,8 +196,8 @@ TEST_F(GPSAveragingTest, LBandStationsFromTheReceiversReport) {
   } cases[] = {
       {{101, 303}, &two, 1},  {{303}, &two, 1}, {{101, 202}, &two, 4},  // 202 is not tracked
       {{101}, &zero, 4},                                                // the receiver tracks none
-      {{101, 202}, &none, 1},                                           // no report: the test is left out
-      {{}, &zero, 1},                                                   // no station asked for
+      {{101, 202}, &none, 1},  // no report and no receiver to ask: left out, and said so
+      {{}, &zero, 1},          // no station asked for
   };
   G2Data f = Fix();
   f.Position.SolutionType = 1024;
@@ -180,12 +209,13 @@ TEST_F(GPSAveragingTest, LBandStationsFromTheReceiversReport) {
     EXPECT_EQ(conv_.AddEpoch(f, &r), c.result)
         << c.wanted[0] << "," << c.wanted[1] << " count " << c.lband->TrackedStationCount;
     if (c.result == 4) { EXPECT_EQ(r.Text[1], Text(27046)); }
+    if (c.lband == &none) { EXPECT_EQ(r.Text[1], Text(27067)); }
   }
 }
 
 TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
   // Least time 3 s, least 5 epochs, one epoch a second.
-  conv_.BeginAveraging(8, 5, 4.0, -1, 1.0, 1.0, 3, 5);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 5, 4.0, -1, 1.0, 1.0, 3, 5);
   CString wait, need;
   struct {
     int result;
@@ -205,7 +235,7 @@ TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
     tick_ += 1000;
   }
   // A least time of 1 s is no time limit; the record starts afresh.
-  conv_.BeginAveraging(8, 5, 4.0, -1, 1.0, 1.0, 1, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 5, 4.0, -1, 1.0, 1.0, 1, 1);
   EXPECT_EQ(conv_.GetAveragingTolerance().Time, 0);
   EXPECT_EQ(conv_.GetAverage().Epochs, 0);
   EXPECT_EQ(conv_.GetAverage().SigmaNorth, 99.0);
@@ -216,7 +246,7 @@ TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
   EXPECT_EQ(r.LowestSolution, 0x8000);
   // The tick's wrap costs nothing: differences are unsigned.
   tick_ = 0xFFFFFC18u;  // 1 s before the wrap
-  conv_.BeginAveraging(8, 5, 4.0, -1, 1.0, 1.0, 2, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 5, 4.0, -1, 1.0, 1.0, 2, 1);
   EXPECT_EQ(conv_.AddEpoch(Fix(), &r), 4);
   tick_ += 2000;
   EXPECT_EQ(conv_.AddEpoch(Fix(), &r), 1);
@@ -253,7 +283,7 @@ TEST_F(GPSAveragingTest, WeightedMeanWorkedByHand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
     for (const Ep& e : c.epochs) ASSERT_EQ(conv_.AddToAverage(Obs(e.dn, e.de, e.du, e.sn, e.se, e.su)), 1);
     const GnssPositionRecord& r = conv_.GetAverage();
     EXPECT_EQ(r.Epochs, static_cast<int>(c.epochs.size()));
@@ -272,12 +302,40 @@ TEST_F(GPSAveragingTest, WeightedMeanWorkedByHand) {
   EXPECT_EQ(conv_.GetAverage().Epochs, 3);
 }
 
+// Fixes without a height average to a point without an elevation: the horizontal mean as ever,
+// its variance factor of the two horizontal axes (v = -3, 0, 3 cm north: vᵀPv = 18 over 2 (n - 1)
+// = 4). A fix with a height after them starts a mean of its own, and one without after that too.
+TEST_F(GPSAveragingTest, FixesWithoutAHeightGiveAPointWithoutAnElevation) {
+  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  for (double dn : {0.0, 0.03, 0.06}) {
+    structObservation o = Obs(dn, 0, 0, .01, .01, .01);
+    o.Height = kNullValue;
+    ASSERT_EQ(conv_.AddToAverage(o), 1);
+  }
+  GnssPositionRecord r = conv_.GetAverage();
+  EXPECT_EQ(r.Epochs, 3);
+  EXPECT_NEAR(r.Northing - n0_, 0.03, 1e-6);
+  EXPECT_EQ(r.Elevation, kNullValue);
+  EXPECT_EQ(r.Height, kNullValue);
+  EXPECT_NEAR(r.SigmaNorth, std::sqrt(18.0 / 4.0 * 1e-4 / 3.0), 1e-9);
+  ASSERT_EQ(conv_.AddToAverage(Obs(0, 0, 0.5, .01, .01, .01)), 1);
+  r = conv_.GetAverage();
+  EXPECT_EQ(r.Epochs, 1);
+  EXPECT_NEAR(r.Elevation - u0_, 0.5, 1e-6);
+  G2Data f = Fix(0.01);
+  f.Position.Height = kNullValue;
+  EXPECT_EQ(conv_.AddEpoch(f, &r), 1);
+  EXPECT_EQ(r.Epochs, 1);
+  EXPECT_EQ(r.Elevation, kNullValue);
+  EXPECT_NEAR(r.Northing - n0_, 0.01, 1e-6);
+}
+
 // The window against AᵀPA built literally: 3n unit rows, P diagonal, through Matrix.h.
 TEST_F(GPSAveragingTest, WindowKeepsFifteenAndTheFirstAndAgreesWithTheNormalEquations) {
   std::mt19937 rng(36);
   std::uniform_real_distribution<double> off(-0.05, 0.05), sig(0.003, 0.04);
   for (int run = 0; run < 3; ++run) {
-    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
     std::vector<structObservation> given;
     for (int i = 0; i < 40; ++i) {
       given.push_back(Obs(off(rng), off(rng), off(rng), sig(rng), sig(rng), sig(rng)));
@@ -344,7 +402,7 @@ TEST_F(GPSAveragingTest, RealLogAgreesWithAnIndependentAdjustment) {
     return true;
   };
   ASSERT_EQ(conv_.SetJobSystem("EPSG:32610", NoGeoid().c_str()), 1);
-  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
   std::vector<std::array<double, 6>> ours;
   for (std::string line; std::getline(in, line);) {
     if (line.find("\"class\":\"TPV\"") == std::string::npos) continue;
@@ -379,7 +437,7 @@ TEST_F(GPSAveragingTest, RefusedMeanLeavesTheFullWindowAsItWas) {
   const structObservation bad = Obs(0, 0, 0, 1e-200, 1e-200, 1e-200);
   auto run = [&](bool withBad) {
     std::vector<GnssPositionRecord> means;
-    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
     for (size_t i = 0; i < good.size(); ++i) {
       if (withBad && (i == 3 || i == 20 || i == 21 || i == 33)) { EXPECT_EQ(conv_.AddToAverage(bad), 0) << i; }
       EXPECT_EQ(conv_.AddToAverage(good[i]), 1);
@@ -404,7 +462,7 @@ TEST_F(GPSAveragingTest, RefusedMeanLeavesTheFullWindowAsItWas) {
 }
 
 TEST_F(GPSAveragingTest, AnotherJobSystemConvertsTheWindowAgain) {
-  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
   structObservation same = Obs(0, 0, 0, .01, .01, .01);
   ASSERT_EQ(conv_.AddToAverage(same), 1);
   ASSERT_EQ(conv_.SetJobSystem("EPSG:32634", NoGeoid().c_str()), 1);
@@ -432,7 +490,7 @@ TEST_F(GPSAveragingTest, AutoRecordByDistanceAndByTime) {
   base12.Correction.StationId = L"12";
   EXPECT_EQ(conv_.CheckAutoRecord(base12, &n, &e, &u, &msg), 4);
   EXPECT_EQ(msg, Text(27046));
-  base12.Position.SolutionType = 8;
+  base12.Position.SolutionType = gnss::kSolAutonomous;
   conv_.SetAutoRecordRule(8, 5, 4.0, 7, 1, 5.0);
   EXPECT_EQ(conv_.CheckAutoRecord(base12, &n, &e, &u, &msg), 1) << "an autonomous fix is not asked for its base";
   G2Data few = Fix(100);
@@ -529,7 +587,7 @@ TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
   });
   for (int round = 0; round < 20; ++round) {
     // A reference-style averaging asks for nothing: it must not loosen the rule's 5 satellites.
-    conv_.BeginAveraging(8, 0, 99, 0, 1000, 1000, 1, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, 0, 1000, 1000, 1, 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(conv_.AddToAverage(Obs(0.01 * i, 0, 0, .01, .01, .01)), 1);
     conv_.SetAutoRecordRule(8, 5, 4.0, -1, round % 2, 0.5);
   }
@@ -553,7 +611,7 @@ TEST_F(GPSAveragingTest, ToleranceNoteOncePerChange) {
   });
   cfg.Edit([](gnssui::structProfileG2& p) {
     p.Tolerance = 1;
-    p.Tol[1].Solution = 0x8000;
+    p.Tol[1].Solution = gnss::kSolRtkFixed;
     p.Tol[1].SVMask = 10;
     p.Tol[1].PDOP = 4.0;
     p.Tol[1].SVs = 5;

@@ -15,6 +15,7 @@
 #include "app/gnssui/ProfileSecret.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/framework/Controls.h"
+#include "platform/system/TextCodec.h"
 #include "testing/PeerTool.h"
 #include "tools/base/IniSettings.h"
 
@@ -393,6 +394,42 @@ TEST_F(GPSConfigTest, AKeyFileNotTheUsersAloneOrNoFolderOfTheUsersOwnStoresNoSec
   if (!home.empty()) setenv("HOME", home.c_str(), 1);
   if (!xdg.empty()) setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
   setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
+}
+
+// A refused key loses nothing it protects: the profiles' stored secrets are written back as
+// they were stored while their fields stay empty (a new value that cannot be protected does
+// not replace them either), and the surveyor is told on screen why and how to mend it; once
+// the key file is put right the secrets open again.
+TEST_F(GPSConfigTest, ARefusedKeyKeepsTheStoredSecretsAndSaysHowToMendIt) {
+  std::string ntrip, pin;
+  ASSERT_TRUE(ProtectSecret("caster-pw", ntrip));
+  ASSERT_TRUE(ProtectSecret("1234", pin));
+  WriteIni("[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=Rover\nGNSSMode=4\nNTRIPPassword=" + ntrip +
+           "\nGSMPIN=" + pin + "\n");
+  const std::string key = Host("key/secret.key");
+  std::filesystem::permissions(key, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+  ShellMessages().clear();
+  cfg.LoadProfiles(kPath);
+  ASSERT_EQ(ShellMessages().size(), 1u);
+  EXPECT_NE(ShellMessages()[0].Find(L"chmod 600 " + CString(tw::Utf8ToWide(key).c_str())), -1)
+      << ShellMessages()[0].ToUtf8();
+  EXPECT_STREQ(At(cfg, 0).NTRIPPassword, "");
+  // A new PIN cannot be protected either: the PIN stored before stays, as does the password.
+  cfg.SelectProfile(0);
+  cfg.Edit([](structProfileG2& p) { SetText(p.GSMPIN, "9999"); });
+  Save(cfg);
+  std::string ini = ReadIni();
+  EXPECT_NE(ini.find("NTRIPPassword=" + ntrip + "\r\n"), std::string::npos) << ini;
+  EXPECT_NE(ini.find("GSMPIN=" + pin + "\r\n"), std::string::npos) << ini;
+  // The key put right: both open again.
+  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::replace);
+  CGPSConfig again;
+  ShellMessages().clear();
+  again.LoadProfiles(kPath);
+  EXPECT_TRUE(ShellMessages().empty());
+  EXPECT_STREQ(At(again, 0).NTRIPPassword, "caster-pw");
+  EXPECT_STREQ(At(again, 0).GSMPIN, "1234");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace gnssui;
@@ -110,7 +111,7 @@ class RefTest : public ShellTest {
     f.Position.Longitude = 15.5;
     f.Position.Height = 100.0;
     f.Position.SigmaNorth = f.Position.SigmaEast = f.Position.SigmaHeight = 2.0;
-    f.Position.SolutionType = 8;
+    f.Position.SolutionType = gnss::kSolAutonomous;
     f.Satellites.SatellitesUsed = 9;
     f.Satellites.PDOP = 1.5;
   }
@@ -261,7 +262,8 @@ bool KnownAt(CGPSPosition& conv, double metres, double* lat, double* lon, double
 
 TEST_F(RefTest, KnownPositionWithinNineHundredMetres) {
   double lat = 0, lon = 0, h = 0;
-  if (!KnownAt(conv_, 900.0, &lat, &lon, &h)) GTEST_SKIP() << "cct is not installed";
+  TW_REQUIRE_TOOL("cct", "proj-bin");
+  ASSERT_TRUE(KnownAt(conv_, 900.0, &lat, &lon, &h)) << "cct gave no position";
   struct Case {
     double metres;
     int solution;

@@ -18,6 +18,7 @@
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/grid/GridCtrl.h"
 #include "platform/system/Socket.h"
+#include "testing/Require.h"
 #include "testing/ScriptedDialog.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NavcomScript.h"
@@ -223,7 +224,7 @@ class GPSLinkCasterTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    if (!tw::testing::HaveStr2Str()) GTEST_SKIP() << "str2str (RTKLIB) is not installed";
+    TW_REQUIRE_TOOL("str2str", "rtklib");
     ASSERT_TRUE(sim.ok());
     sim.MapTo(L"COM68:");
     sim.SetChunkResponder(script.ChunkResponder());

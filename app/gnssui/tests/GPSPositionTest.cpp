@@ -20,6 +20,7 @@
 #include "app/gnssui/tests/ConverterTestSupport.h"
 #include "app/shell/ComboEx.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Sync.h"
 #include "testing/HeldMutex.h"
 #include "testing/PeerTool.h"
@@ -65,16 +66,21 @@ class GPSPositionTest : public ShellTest {
     std::filesystem::create_directories(mapping_);
     std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", mapping_ + "/egm96_15.gtx");
     ASSERT_EQ(conv_.SetMappingDirectory(L"GNSS"), 1);
-    CGPSPosition::SetJobValuesSource([this](CString& key, CString& geoid) {
+    // The application's own job values and system choice (the shared converter's) come back
+    // afterwards.
+    savedValues_ = CGPSPosition::SetJobValuesSource([this](CString& key, CString& geoid) {
       key = jobKey_;
       geoid = jobGeoid_;
     });
+    savedChoice_ = CGPSPosition::SetSystemChoice(nullptr);
   }
   void TearDown() override {
-    CGPSPosition::SetJobValuesSource(nullptr);
-    CGPSPosition::SetSystemChoice(nullptr);
+    CGPSPosition::SetJobValuesSource(std::move(savedValues_));
+    CGPSPosition::SetSystemChoice(std::move(savedChoice_));
     ShellTest::TearDown();
   }
+  CGPSPosition::JobValuesSource savedValues_;
+  CGPSPosition::SystemChoice savedChoice_;
   std::string mapping_;
   CGPSPosition conv_;
   CString jobKey_, jobGeoid_;
@@ -265,6 +271,8 @@ TEST_F(GPSPositionTest, ARunConvertsEachPointAsItsOwnCallDoes) {
     std::vector<double> lat(count), lon(count), h(count);
     for (std::size_t i = 0; i < count; ++i)
       std::tie(lat[i], lon[i], h[i]) = std::tuple(points[i][0], points[i][1], points[i][2]);
+    // Some fixes without a height: their points have no elevation, and back no height.
+    for (std::size_t i = 0; i < count; i += 10) h[i] = kNullValue;
     // Each way starts from the same other error text; the system stays.
     const auto otherErrorText = [&] { EXPECT_EQ(conv_.SetJobSystem("EPSG:4608", NoGeoid().c_str()), 0); };
     // Point by point.
@@ -284,6 +292,12 @@ TEST_F(GPSPositionTest, ARunConvertsEachPointAsItsOwnCallDoes) {
     }
     if (c.geoid && std::string(c.geoid) == "local.bin") {
       EXPECT_EQ(error1, Text(27037)) << "the last failure was beyond the geoid";
+    }
+    for (std::size_t i = 0; i < count; i += 10) {
+      if (r1[i] == 4 || back1[i] == 4) continue;
+      EXPECT_EQ(z1[i], kNullValue) << i;
+      EXPECT_EQ(h1[i], kNullValue) << i;
+      EXPECT_NEAR(lat1[i], lat[i], 1e-9) << i;
     }
 
     // As one run.

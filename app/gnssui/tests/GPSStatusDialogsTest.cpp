@@ -16,6 +16,7 @@
 #include "app/gnssui/tests/GpsdCheckFile.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "platform/grid/GridCtrl.h"
+#include "testing/Require.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace gnssui;
@@ -67,7 +68,7 @@ class StatusDialogsTest : public ShellTest {
     f.Position.SigmaNorth = 0.012;
     f.Position.SigmaEast = 0.018;
     f.Position.SigmaHeight = 0.03;
-    f.Position.SolutionType = 0x8000;
+    f.Position.SolutionType = gnss::kSolRtkFixed;
     f.Position.BaselineX = 3.0;
     f.Position.BaselineY = 4.0;
     f.Position.Time = gnss::UtcFromFields(2024, 5, 6, 7, 8, 9);
@@ -130,10 +131,10 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
     EXPECT_EQ(l.Writes(), writes + 1);
 
     // Autonomous, and RTK with a zero baseline vector: no baseline length.
-    rx.fix.Position.SolutionType = 8;
+    rx.fix.Position.SolutionType = gnss::kSolAutonomous;
     dlg.Refresh();
     EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kBaseline), Text(26696));
-    rx.fix.Position.SolutionType = 0x8000;
+    rx.fix.Position.SolutionType = gnss::kSolRtkFixed;
     rx.fix.Position.BaselineX = rx.fix.Position.BaselineY = 0.0;
     dlg.Refresh();
     EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kBaseline), Text(26696));
@@ -162,7 +163,7 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
     }
 
     // No position: thirteen rows in red, system, geoid, date and time still shown.
-    rx.fix.Position.SolutionType = 2;
+    rx.fix.Position.SolutionType = gnss::kSolNone;
     rx.fix.Position.Time = gnss::UtcFromFields(2024, 5, 7, 0, 0, 1);
     dlg.Refresh();
     int red = 0;
@@ -188,6 +189,7 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
 // The first 3-D fix of a real u-blox log: latitude, longitude and height as gpsd decoded them,
 // the grid rows as PROJ's cs2cs projects them, to the decimals shown.
 TEST_F(StatusDialogsTest, PositionMatchesGpsdAndCs2cs) {
+  TW_REQUIRE_TOOL("cs2cs", "proj-bin");
   const auto fixes =
       gpsdcheck::ReadFixes(std::string(TW_SHARED_DATA_DIR) + "/gnss/nmea-and-receiver-logs/gr8013-w.log.chk");
   ASSERT_FALSE(fixes.empty());
@@ -200,7 +202,7 @@ TEST_F(StatusDialogsTest, PositionMatchesGpsdAndCs2cs) {
   double e = 0, n = 0, h = 0;
   const int got = std::fscanf(pipe, "%lf %lf %lf", &e, &n, &h);
   pclose(pipe);
-  if (got != 3) GTEST_SKIP() << "cs2cs is not installed";
+  ASSERT_EQ(got, 3) << "cs2cs gave no position";
   rx.fix = fixes.front();
   Datum d(&cfg, &conv_);
   Open<Datum>(d, [&](Datum& dlg) {

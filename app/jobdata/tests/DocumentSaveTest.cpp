@@ -15,11 +15,14 @@
 
 #include "app/jobdata/CrossSectsLQ.h"
 #include "app/jobdata/GradeModelLQ.h"
+#include "app/jobdata/LandXML.h"
 #include "app/jobdata/ParcelsLQ.h"
 #include "app/jobdata/ProfileLQ.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "testing/Require.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
@@ -179,7 +182,7 @@ class DocumentTest : public JobModelTest {
 }  // namespace
 
 TEST_F(DocumentTest, AFullJobValidatesAgainstLandXml10And12) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   // Outlives the test body: the fixture's tear-down still goes through the seam.
   static FakeFigures figures;
   tw::jobdata::SetModelPeersSeam(&figures);
@@ -283,7 +286,7 @@ TEST_F(DocumentTest, AFailedWriteKeepsTheOldFileAndSaysSo) {
 }
 
 TEST_F(DocumentTest, ASaveKilledMidwayLeavesAWholeFile) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   Collection().SetAutoFlush(0);
   for (int i = 0; i < 3000; ++i) {
     CString name;
@@ -394,6 +397,11 @@ SurfaceLQ* SurfaceWithPoints(LXDocLQ& doc) {
     pnts->P().Insert(p);
   }
   definition->setPnts(pnts);
+  auto* faces = new Faces;
+  auto* face = new F;
+  face->Parse(L"1 2 3");
+  faces->Flist().AddTail(face);
+  definition->faces().SetAt(L"Faces", faces);
   definition->setCache();
   surface->setDefinition(definition);
   return surface;
@@ -497,4 +505,60 @@ TEST_F(DocumentTest, AForeignFileIsTakenOverOrSavedAsNew) {
   files.key = 1;
   files.pick.Empty();
   EXPECT_EQ(doc().Save(CString(), 1, 1, 0, 1, 1, 1), LXDocLQ::kNotSaved);
+}
+
+// A LandXML file read as a background map stays out of the job's own file: its road, point
+// group and template are not written, its maker does not become the job's, a road the job adds
+// to its group is written in that group alone, and a background road the surveyor changed is
+// written from then on with the template made for it.
+TEST_F(DocumentTest, ABackgroundMapStaysOutOfTheJobsFileUntilItsRoadIsChanged) {
+  files.layer = L"\\Job\\Job.xml";
+  const std::string background = R"(<LandXML xmlns="http://www.landxml.org/schema/LandXML-1.2" version="1.2">
+  <Application name="Office Suite" version="9"/>
+  <CgPoints name="Control"><CgPoint name="C1">900 1900 99</CgPoint></CgPoints>
+  <Alignments name="Site 1">
+    <Alignment name="Office road" length="100" staStart="0">
+      <CoordGeom><Line dir="0" length="100"><Start>0 0</Start><End>100 0</End></Line></CoordGeom>
+    </Alignment>
+  </Alignments>
+  <GradeModel name="Design">
+    <GradeSurface name="Lanes" alignmentRef="Office road">
+      <Zones side="left"><Zone priority="1" staStart="0" staEnd="100" startWidth="3.5" startVertValue="-2" startVertType="slope"/></Zones>
+    </GradeSurface>
+  </GradeModel>
+</LandXML>)";
+  {
+    tw::jobdata::ProgramLandXMLFactory factory(&doc(), false, true);
+    tw::jobdata::LandXML reader(factory);
+    reader.SetShowMessages(false);
+    ASSERT_EQ(reader.LoadBytes(background.data(), background.size()), 1) << reader.LastError().str();
+  }
+  Alignments* site = doc().alignments().Find(L"Site 1");
+  ASSERT_NE(site, nullptr);
+  AlignmentLQ* office = site->alignments().Find(L"Office road");
+  ASSERT_NE(office, nullptr);
+  // The job's road in a group of its own and one it adds to the background's group.
+  Lines({P(0, 0), P(0, 50)});
+  auto* added = new AlignmentLQ(nullptr);
+  added->AttachNew(site, L"Added road");
+
+  const std::string path = Host("Job/Job.xml");
+  ASSERT_EQ(doc().Save(CString(), 1, 0, 0, 1, 1, 1), LXDocLQ::kSaved);
+  EXPECT_TRUE(files.questions.empty());  // the file is the job's, written by this program
+  std::string xml = ReadAll(path);
+  EXPECT_NE(xml.find("<Alignment name=\"Lines\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("<Alignments name=\"Site 1\""), std::string::npos) << xml;
+  EXPECT_NE(xml.find("\"Added road\""), std::string::npos) << xml;
+  for (const char* left : {"Office road", "Office Suite", "Control", "Lanes"})
+    EXPECT_EQ(xml.find(left), std::string::npos) << left << "\n" << xml;
+
+  doc().TakeIntoJob(office);
+  ASSERT_EQ(doc().Save(CString(), 1, 0, 0, 1, 1, 1), LXDocLQ::kSaved);
+  xml = ReadAll(path);
+  for (const char* taken : {"\"Office road\"", "\"Lanes\"", "\"Added road\""})
+    EXPECT_NE(xml.find(taken), std::string::npos) << taken << "\n" << xml;
+  EXPECT_EQ(xml.find("Control"), std::string::npos) << xml;
+  int status = 0;
+  const std::string schema = Validate(path, "LandXML-1.0.xsd", &status);
+  EXPECT_EQ(status, 0) << schema;
 }

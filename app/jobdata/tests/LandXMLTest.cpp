@@ -11,7 +11,9 @@
 #include <string>
 
 #include "app/jobdata/JobDataSeams.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/LandXMLFactory.h"
+#include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/FrameworkSession.h"
@@ -158,6 +160,16 @@ class LandXMLImport : public tw::testing::TempDeviceRoot {
     LandXML reader(f);
     return reader.LoadBytes(xml.data(), xml.size());
   }
+  // The same through the program's factory into a document of the program's own, which then
+  // writes its point groups and parcels too.
+  static int ReadIntoDocument(LXDocLQ& doc, const std::string& xml) {
+    tw::jobdata::ProgramLandXMLFactory factory(&doc);
+    LandXML reader(factory);
+    reader.SetShowMessages(false);
+    doc.setInclude(LXDocLQ::kIncCgPoints, 1);
+    doc.setInclude(LXDocLQ::kIncParcels, 1);
+    return reader.LoadBytes(xml.data(), xml.size());
+  }
   static CgPoint* Point(LandXMLModelFactory& f, const wchar_t* group, const wchar_t* name) {
     Object* g = f.FindGroup(eCgPoints, group);
     if (!g) return nullptr;
@@ -233,8 +245,7 @@ TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas)
     const wchar_t* jobWord;
   };
   const Case cases[] = {{"abrman_S1.xml", false, L"decimal degrees", L"USSurveyFoot", L"meter"},
-                        {"mac999_landxml_road_cl_sample.xml", true, L"decimal degrees", L"meter", L"USSurveyFoot"},
-                        {"tops_sample_landxml.xml", false, L"decimal degrees", L"grads", L"decimal degrees"}};
+                        {"mac999_landxml_road_cl_sample.xml", true, L"decimal degrees", L"meter", L"USSurveyFoot"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     LandXMLModelFactory f;
@@ -246,12 +257,12 @@ TEST_F(LandXMLImport, AFileInOtherUnitsIsRefusedNamingBothAndTheJobStaysAsItWas)
     EXPECT_NE(why.find(c.jobWord), std::wstring::npos) << why;
     for (LandXMLElemType t : {eCgPoints, eAlignments, eSurfaces}) EXPECT_TRUE(f.Groups(t).empty());
   }
-  EXPECT_EQ(prompts.Messages().size(), 3u);
+  EXPECT_EQ(prompts.Messages().size(), 2u);
 }
 
-// Only the linear unit of the stored coordinates refuses a file; other angular units refuse
-// only a file that holds angles, and area, volume and the other units are not compared. Points
-// in a file that names grads come in as they are.
+// Only the linear unit of the stored coordinates refuses a file; angles in other units are
+// converted (below), and area, volume and the other units are not compared. Points in a file
+// that names grads come in as they are.
 TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
   const std::string points =
       "<CgPoints><CgPoint name='1'>1000.0 2000.0 100.0</CgPoint><CgPoint name='2'>1100.0 2050.0 101.0</CgPoint>"
@@ -266,7 +277,11 @@ TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
       {"angularUnit='grads'",
        "<Alignments><Alignment name='A' length='10' staStart='0'><CoordGeom><Line dir='50'><Start>0 0</Start><End>10 0"
        "</End></Line></CoordGeom></Alignment></Alignments>",
-       0, L"grads"},
+       1, nullptr},
+      {"angularUnit='radians' directionUnit='radians'",
+       "<Surfaces><Surface name='S'><Definition surfType='TIN'><Pnts><P id='1'>0 0 0</P></Pnts></Definition></Surface>"
+       "</Surfaces>",
+       1, nullptr},
       {"linearUnit='millimeter'", "", 0, L"millimeter"},
       {"areaUnit='hectare' volumeUnit='liter'", "", 1, nullptr},
   };
@@ -286,6 +301,72 @@ TEST_F(LandXMLImport, OnlyUnitsThatChangeTheValuesReadRefuseAFile) {
       EXPECT_NE(reader.LastError().str().find(c.word), std::wstring::npos) << reader.LastError().str();
       EXPECT_TRUE(f.Groups(eCgPoints).empty());
     }
+  }
+}
+
+// Angles and directions in each of the schema's units come in as the job's decimal degrees (a
+// line's direction, a curve's directions and delta, a spiral's directions and angle), while
+// coordinates, lengths and radii stay as they are.
+TEST_F(LandXMLImport, AnglesInEveryUnitOfTheSchemaComeInAsTheJobsDegrees) {
+  constexpr double kPi = 3.14159265358979323846;
+  const double degrees[6] = {45, 36.5041666666666667, 18.0083333333333333, 4.5, 27, 40.5};
+  auto radians = [&](int i) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", degrees[i] * kPi / 180);
+    return std::string(text);
+  };
+  struct Case {
+    const char* unit;
+    // Line dir; curve dirStart, delta, dirEnd; spiral dirStart, theta (dirEnd as the line's).
+    std::string values[6];
+  } cases[] = {
+      {"decimal degrees", {"45", "36.5041666666666667", "18.0083333333333333", "4.5", "27", "40.5"}},
+      {"grads", {"50", "40.5601851851851852", "20.0092592592592593", "5", "30", "45"}},
+      {"radians", {radians(0), radians(1), radians(2), radians(3), radians(4), radians(5)}},
+      {"decimal dd.mm.ss", {"45", "36.3015", "18.0030", "4.3", "27.0000", "40.30"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unit);
+    const std::string unit = c.unit;
+    const std::string xml =
+        "<LandXML><Units><Metric linearUnit='meter' angularUnit='" + unit + "' directionUnit='" + unit +
+        "'/></Units><Alignments><Alignment name='A' length='290' staStart='0'><CoordGeom>"
+        "<Line dir='" +
+        c.values[0] +
+        "' length='10'><Start>0 0</Start><End>7.0710678 7.0710678</End></Line>"
+        "<Curve rot='ccw' radius='400' length='200' dirStart='" +
+        c.values[1] + "' delta='" + c.values[2] + "' dirEnd='" + c.values[3] +
+        "'><Start>0 0</Start><Center>400 0</Center><End>0 400</End></Curve>"
+        "<Spiral length='80' radiusStart='INF' radiusEnd='400' rot='ccw' spiType='clothoid' dirStart='" +
+        c.values[4] + "' theta='" + c.values[5] + "' dirEnd='" + c.values[0] +
+        "'><Start>0 0</Start><PI>40 0</PI><End>80 2</End></Spiral></CoordGeom></Alignment></Alignments>"
+        "<CgPoints><CgPoint name='1'>1000 2000 100</CgPoint></CgPoints></LandXML>";
+    LandXMLModelFactory f;
+    SetJobUnits(f, false);
+    ASSERT_EQ(ReadXml(f, xml), 1);
+    ASSERT_EQ(f.Groups(eAlignments).size(), 1u);
+    Object* alignment = f.Members(f.Groups(eAlignments).front()).front();
+    std::vector<Object*> elements;
+    for (Object* g : f.Members(alignment))
+      if (g->getType() == eCoordGeom)
+        for (Object* e : f.Members(g)) elements.push_back(e);
+    ASSERT_EQ(elements.size(), 3u);
+    auto* line = static_cast<Line*>(elements[0]);
+    auto* curve = static_cast<Curve*>(elements[1]);
+    auto* spiral = static_cast<Spiral*>(elements[2]);
+    EXPECT_NEAR(line->getDir(), degrees[0], 1e-11);
+    EXPECT_NEAR(curve->getDirStart(), degrees[1], 1e-11);
+    EXPECT_NEAR(curve->getDelta(), degrees[2], 1e-11);
+    EXPECT_NEAR(curve->getDirEnd(), degrees[3], 1e-11);
+    EXPECT_NEAR(spiral->getDirStart(), degrees[4], 1e-11);
+    EXPECT_NEAR(spiral->getTheta(), degrees[5], 1e-11);
+    EXPECT_NEAR(spiral->getDirEnd(), degrees[0], 1e-11);
+    EXPECT_EQ(curve->getRadius(), 400.0);
+    EXPECT_EQ(curve->getLength(), 200.0);
+    EXPECT_EQ(spiral->getLength(), 80.0);
+    EXPECT_EQ(static_cast<PointType*>(curve->getCenter())->getNorthing(), 400.0);
+    EXPECT_EQ(Point(f, L"CgPoints", L"1")->getEasting(), 2000.0);
+    EXPECT_TRUE(prompts.Messages().empty());
   }
 }
 
@@ -377,17 +458,12 @@ TEST_F(LandXMLImport, BuilderEdgeCases) {
   ASSERT_NE(parcel->getCenter(), nullptr);
   EXPECT_FALSE(IsDefinedValue(parcel->getCenter()->getNorthing()));
 
-  // A second load of the same file adds nothing.
-  const std::string before = [&] {
-    FStream out;
-    f.WriteDocument(out);
-    return out.Bytes();
-  }();
+  // A second load of the same file adds nothing (below loaded elements, and no second parcel).
+  const std::string before = CountModel(f).Text();
   ASSERT_EQ(ReadXml(f, xml), 1);
-  FStream out;
-  f.WriteDocument(out);
-  EXPECT_EQ(out.Bytes(), before);
+  EXPECT_EQ(CountModel(f).Text(), before);
   EXPECT_EQ(f.Members(f.Groups(eCgPoints).front()).size(), 3u);
+  EXPECT_EQ(f.Members(f.Groups(eParcels).front()).size(), 1u);
 
   // Units are read into a document that is not loaded yet.
   LandXMLModelFactory fresh;
@@ -574,12 +650,12 @@ TEST_F(LandXMLImport, EncodingsAreHonouredAndTextsComeBackUnchanged) {
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(std::wstring(p->getDesc().GetString()), desc);
   }
-  // A file FStream writes (its default code page) reads back the same.
-  LandXMLModelFactory f;
-  ASSERT_EQ(ReadXml(f, utf8Body), 1);
+  // A file the program's writer writes (in its default code page) reads back the same.
   {
+    LXDocLQ doc;
+    ASSERT_EQ(ReadIntoDocument(doc, utf8Body), 1);
     FStream out(Wide(Host("written.xml")).c_str());
-    f.WriteDocument(out);
+    doc.toXml(out);
     ASSERT_TRUE(out.Close());
   }
   LandXMLModelFactory back;
@@ -633,19 +709,22 @@ TEST_F(LandXMLImport, BadInputIsReportedAndNeverReachesOtherFiles) {
     LandXML reader(f);
     EXPECT_EQ(reader.LoadBytes(c.xml.data(), c.xml.size()), c.result) << reader.LastError().GetString();
     if (c.result == 0) { EXPECT_FALSE(reader.LastError().IsEmpty()); }
+    // Nor does what the program's document writes of them.
+    LXDocLQ doc;
+    ReadIntoDocument(doc, c.xml);
     FStream out;
-    f.WriteDocument(out);
+    doc.toXml(out);
     EXPECT_EQ(out.Bytes().find("SECRET"), std::string::npos);
   }
-  // Numbers far beyond any survey are written whole (the writer once overran its buffer).
+  // Numbers far beyond any survey are written whole (a writer once overran its buffer).
   {
-    LandXMLModelFactory f;
-    ASSERT_EQ(ReadXml(f,
-                      "<LandXML><Alignments><Alignment name='A' length='1e300' staStart='-1e308'><CoordGeom/>"
-                      "</Alignment></Alignments></LandXML>"),
+    LXDocLQ doc;
+    ASSERT_EQ(ReadIntoDocument(doc,
+                               "<LandXML><Alignments><Alignment name='A' length='1e300' staStart='-1e308'>"
+                               "<CoordGeom/></Alignment></Alignments></LandXML>"),
               1);
     FStream out;
-    f.WriteDocument(out);
+    doc.toXml(out);
     const std::string& xml = out.Bytes();
     const std::size_t at = xml.find("length=\"");
     ASSERT_NE(at, std::string::npos);
@@ -664,51 +743,6 @@ TEST_F(LandXMLImport, BadInputIsReportedAndNeverReachesOtherFiles) {
   EXPECT_EQ(reader.Import(L"\\no\\such.xml"), 0);
   EXPECT_NE(std::wstring(reader.LastError().GetString()).find(L"such.xml"), std::wstring::npos)
       << reader.LastError().GetString();
-}
-
-TEST_F(LandXMLImport, SamplesRoundTripThroughTheWriterAndValidateAgainstTheSchema) {
-  for (const char* file : {"mac999_landxml_road_cl_sample.xml", "tops_sample_landxml.xml", "lutra_Example_Clean.xml",
-                           "lutra_land_xml_empty_surface.xml", "abrman_S2.xml"}) {
-    SCOPED_TRACE(file);
-    const bool feet = std::string(file).rfind("abrman", 0) == 0;
-    const wchar_t* angular = std::string(file).rfind("tops", 0) == 0 ? L"grads" : L"decimal degrees";
-    LandXMLModelFactory first;
-    SetJobUnits(first, feet, angular);
-    LandXML reader(first);
-    ASSERT_EQ(reader.Load(Wide(kSamples + file).c_str()), 1) << reader.LastError().GetString();
-    {
-      FStream out(Wide(Host("saved.xml")).c_str());
-      first.WriteDocument(out);
-      ASSERT_TRUE(out.Close());
-    }
-    int status = -1;
-    // Hidden faces (F i="1") exist from LandXML 1.2 on; a file that has them is checked
-    // against 1.2 only.
-    const bool hiddenFaces = Read("saved.xml").find(" i=\"1\"") != std::string::npos;
-    std::string said =
-        hiddenFaces
-            ? std::string()
-            : tw::testing::RunTool(
-                  "xmllint --noout --schema '" + kSchema + "LandXML-1.0.xsd' '" + Host("saved.xml") + "'", &status);
-    if (!hiddenFaces) { EXPECT_EQ(status, 0) << said; }
-    std::string v12 = Read("saved.xml");
-    const std::string ns = "LandXML-1.0\"";
-    v12.replace(v12.find(ns), ns.size(), "LandXML-1.2\"");
-    Write("saved12.xml", v12);
-    said = tw::testing::RunTool(
-        "xmllint --noout --schema '" + kSchema + "LandXML-1.2.xsd' '" + Host("saved12.xml") + "'", &status);
-    EXPECT_EQ(status, 0) << said;
-
-    LandXMLModelFactory second;
-    SetJobUnits(second, feet, angular);
-    LandXML again(second);
-    ASSERT_EQ(again.Import(Wide(Host("saved.xml")).c_str()), 1) << again.LastError().GetString();
-    EXPECT_EQ(CountModel(second).Text(), CountModel(first).Text());
-    FStream a, b;
-    first.WriteDocument(a);
-    second.WriteDocument(b);
-    EXPECT_EQ(a.Bytes(), b.Bytes());
-  }
 }
 
 TEST_F(LandXMLImport, EachElementOfTheSampleAlignmentEndsAtItsEndPoint) {

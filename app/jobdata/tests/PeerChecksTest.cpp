@@ -8,17 +8,13 @@
 #include <sstream>
 
 #include "app/jobdata/tests/JobDataFixture.h"
+#include "testing/Require.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/FStream.h"
 #include "testing/PeerTool.h"
 
 namespace jobdata_test {
 namespace {
-
-bool HaveTool(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 using tw::testing::RunTool;
 
@@ -49,7 +45,7 @@ class PeerChecks : public JobDataTest {
 };
 
 TEST_F(PeerChecks, GdalReadsThePointsTable) {
-  if (!HaveTool("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
   WriteJob();
   const std::string out = RunTool("ogrinfo -ro -al '" + Host("Job/Job.dbf") + "'");
   ExpectAll(out, {
@@ -78,7 +74,7 @@ TEST_F(PeerChecks, GdalReadsThePointsTable) {
 }
 
 TEST_F(PeerChecks, DbfreadReadsThePointsTable) {
-  if (std::system("/usr/bin/python3 -c 'import dbfread' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3-dbfread";
+  TW_REQUIRE_PYTHON("dbfread", "python3-dbfread");
   WriteJob();
   const std::string script =
       "import sys, dbfread\n"
@@ -107,7 +103,8 @@ TEST_F(PeerChecks, DbfreadReadsThePointsTable) {
 }
 
 TEST_F(PeerChecks, ATableWrittenByShapelibOpensIsWidenedAndStaysReadable) {
-  if (!HaveTool("dbfcreate") || !HaveTool("ogrinfo")) GTEST_SKIP() << "shapelib tools or GDAL missing";
+  TW_REQUIRE_TOOL("dbfcreate", "shapelib");
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
   points->SetPoints(nullptr);
   code.closeAll();
   const std::string dbf = Host("Job/Old.dbf");
@@ -185,7 +182,7 @@ class LandXmlPeer : public JobDataTest {
 };
 
 TEST_F(LandXmlPeer, TheJobPointsValidateAgainstTheSchemaAndKeepTheirTexts) {
-  if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   tw::jobdata::SetAlphaNumericSetting(1);
   PNT a = Pnt(L"A&1", 1, 2, 3, L"<TREE>", L"");
   ASSERT_EQ(points->StorePoint(&a, 1, 1, 6, 0, 0, 2, 2333, 1), 1);
@@ -206,7 +203,7 @@ TEST_F(LandXmlPeer, TheJobPointsValidateAgainstTheSchemaAndKeepTheirTexts) {
 }
 
 TEST_F(LandXmlPeer, PrefixCodeNamesTheWrittenPoints) {
-  if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   struct Case {
     int prefix;
     const wchar_t* code;

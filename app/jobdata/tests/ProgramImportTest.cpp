@@ -4,6 +4,7 @@
 // they were dropped from memory.
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -19,6 +20,7 @@
 #include "app/jobdata/SurfaceLQ.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobModelFixture.h"
+#include "testing/Require.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
 
@@ -63,7 +65,7 @@ class ProgramImportTest : public JobModelTest {
 }  // namespace
 
 TEST_F(ProgramImportTest, AnImportedAlignmentIsSavedValidAndReadBackUnchanged) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   ASSERT_EQ(Import(kSamples + "mac999_landxml_road_cl_sample.xml"), 1);
   auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
   ASSERT_NE(a, nullptr);
@@ -117,7 +119,7 @@ TEST_F(ProgramImportTest, EveryJointOfTheSampleRoadHasItsStationAndOffset) {
 }
 
 TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsAfterAnUnload) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   struct Case {
     const char* file;
     int lengthUnitGroup;  // the job's units: the file's own
@@ -186,7 +188,7 @@ TEST_F(ProgramImportTest, SurfacesAreReadWhenNeededAndWrittenWithAllTheirPointsA
 }
 
 TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndGoOutAgain) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   const std::string xml =
       "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
       "time=\"00:00:00\" version=\"1.0\"><Alignments name=\"Site\"><Alignment name=\"CL\" length=\"100\" "
@@ -231,7 +233,7 @@ TEST_F(ProgramImportTest, CrossSectionsAndGradeModelsComeInAsTheJobModelsOwnAndG
 }
 
 TEST_F(ProgramImportTest, ElementsWithoutWhatTheSchemaRequiresAreSavedValidOrLeftOutAndNamed) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   // As other programs write them: a curve and a spiral without their sense or kind, profile
   // curves without lengths, a nameless section surface, zones without a side or a vertical
   // type, and zone parts and a second grade surface lacking stations, values or an alignment.
@@ -296,7 +298,7 @@ TEST_F(ProgramImportTest, ElementsWithoutWhatTheSchemaRequiresAreSavedValidOrLef
 }
 
 TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAgain) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   const std::string xml =
       "<?xml version=\"1.0\"?><LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" date=\"2026-01-01\" "
       "time=\"00:00:00\" version=\"1.0\"><CgPoints name=\"Office\"><CgPoint name=\"A1\">100 200 10</CgPoint>"
@@ -336,6 +338,7 @@ TEST_F(ProgramImportTest, PointGroupsAndParcelsComeInAsTheJobModelsOwnAndGoOutAg
 // surfaces of two files are each read again from their own file, and the document knows both
 // files as sources of what it read.
 TEST_F(ProgramImportTest, SourceDataProfilesAndTheSurfacesOfTwoFilesComeInWhole) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   auto file = [&](const char* surface, const char* chain, double shift) {
     char points[400];
     std::snprintf(points, sizeof points,
@@ -401,7 +404,7 @@ TEST_F(ProgramImportTest, SourceDataProfilesAndTheSurfacesOfTwoFilesComeInWhole)
     sa->CacheUnload();
     sb->CacheUnload();
   }
-  if (HaveCommand("xmllint")) {
+  {
     Write("Job/Surfaces.xml",
           "<?xml version=\"1.0\"?>\n<LandXML xmlns=\"http://www.landxml.org/schema/LandXML-1.0\" "
           "date=\"2026-01-01\" time=\"00:00:00\" version=\"1.0\">" +
@@ -413,4 +416,157 @@ TEST_F(ProgramImportTest, SourceDataProfilesAndTheSurfacesOfTwoFilesComeInWhole)
   // A job close forgets the files.
   FreshDocument();
   EXPECT_TRUE(doc().SourceFiles().empty());
+}
+
+namespace {
+
+// Another program's file: Feature elements (its extension data) on the point group, the road,
+// its geometry, line, profile and group, the surface and its definition, and the surface's
+// source data with 13 break lines and a boundary.
+std::string OfficeFile() {
+  std::string breaklines;
+  for (int i = 1; i <= 13; ++i)
+    breaklines += "<Breakline name=\"BL" + std::to_string(i) + "\" brkType=\"standard\"><PntList3D>" +
+                  std::to_string(i) + " 0 1 " + std::to_string(i) + " 10 2</PntList3D></Breakline>";
+  return R"(<?xml version="1.0" encoding="UTF-8"?>
+<LandXML xmlns="http://www.landxml.org/schema/LandXML-1.2" date="2026-01-01" time="00:00:00" version="1.2">
+  <Units><Metric linearUnit="meter" areaUnit="squareMeter" volumeUnit="cubicMeter" temperatureUnit="celsius" pressureUnit="milliBars" angularUnit="decimal degrees" directionUnit="decimal degrees"/></Units>
+  <Application name="Office Suite" version="7"/>
+  <Alignments name="Site">
+    <Alignment name="CL" length="100" staStart="0">
+      <CoordGeom>
+        <Line><Start>0 0</Start><End>100 0</End><Feature code="style"><Property label="layer" value="C-ROAD &amp; &lt;kerb&gt;"/></Feature></Line>
+        <Feature code="geometry"><Property label="k" value="v"/></Feature>
+      </CoordGeom>
+      <Profile name="P"><ProfAlign name="FG"><PVI>0 10</PVI><PVI>100 11</PVI><Feature code="grade"/></ProfAlign><Feature code="profile"/></Profile>
+      <Feature name="Alignment style" code="road"><Property label="design speed" value="50"/><Feature code="nested"><Property label="x" value="1"/></Feature></Feature>
+    </Alignment>
+    <Feature code="group"/>
+  </Alignments>
+  <CgPoints name="Control"><CgPoint name="C1">900 1900 99</CgPoint><Feature name="survey"><Property label="crew" value="A and B"/></Feature></CgPoints>
+  <Surfaces>
+    <Surface name="Ground">
+      <SourceData>
+        <Breaklines>)" +
+         breaklines + R"(</Breaklines>
+        <Boundaries><Boundary name="outer" bndType="outer" edgeTrim="true"><PntList2D>0 0 0 20 20 20 0 0</PntList2D></Boundary></Boundaries>
+      </SourceData>
+      <Definition surfType="TIN"><Pnts><P id="1">0 0 1</P><P id="2">0 10 2</P><P id="3">10 0 3</P></Pnts><Faces><F>1 2 3</F></Faces><Feature code="definition"/></Definition>
+      <Feature code="surface"><Property label="style" value="Contours 1m"/></Feature>
+    </Surface>
+  </Surfaces>
+</LandXML>
+)";
+}
+
+// xmllint's verdict on a file of the program (which declares LandXML 1.0) against the 1.2
+// schema, the namespace of the file it came from: "" when valid.
+std::string Invalid12(const std::string& path) {
+  int status = 0;
+  const std::string out = RunCommand("sed 's/LandXML-1\\.0/LandXML-1.2/g' '" + path + "' | xmllint --noout --schema '" +
+                                         std::string(TW_SHARED_DATA_DIR) + "/landxml/schema/LandXML-1.2.xsd' - 2>&1",
+                                     &status);
+  return status == 0 ? std::string() : out;
+}
+
+// The elements of a kind in a file, as lxml counts them.
+std::string Kinds(const std::string& path) {
+  return RunCommand(
+      "/usr/bin/python3 -c \"import sys; from lxml import etree; t = etree.parse(sys.argv[1]); "
+      "print(*[len(t.findall('.//{*}' + k)) for k in ('Feature', 'Property', 'Breakline', 'Boundary', "
+      "'Surface', 'Definition')])\" '" +
+      path + "'");
+}
+
+}  // namespace
+
+// A file another program wrote, taken over as the job's: its Feature elements (with their
+// Properties and nested Features, special characters and all) and its surface's break lines
+// and boundary are written back where they stood, valid against the schema of the file; the
+// job's own saves (which leave surfaces to their files) keep the Features of what they write.
+TEST_F(ProgramImportTest, WhatAFileOfAnotherProgramHeldIsWrittenBackValid) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
+  Write("Job/Office.xml", OfficeFile());
+  int status = -1;
+  const std::string source = RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
+                                            "/landxml/schema/LandXML-1.2.xsd' '" + Host("Job/Office.xml") + "'",
+                                        &status);
+  ASSERT_EQ(status, 0) << source;
+  EXPECT_EQ(Kinds(Host("Job/Office.xml")), "10 6 13 1 1 1\n");
+  ASSERT_EQ(Import(Host("Job/Office.xml")), 1);
+
+  ASSERT_EQ(doc().Export(L"\\Job\\Export.xml"), LXDocLQ::kSaved);
+  EXPECT_EQ(Invalid12(Host("Job/Export.xml")), "");
+  // (the export adds the job's figures as a surface of their own)
+  EXPECT_EQ(Kinds(Host("Job/Export.xml")), "10 6 13 1 2 1\n");
+  const std::string exported = [&] {
+    std::ifstream in(Host("Job/Export.xml"), std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }();
+  EXPECT_NE(exported.find("value=\"C-ROAD &amp; &lt;kerb&gt;\""), std::string::npos) << exported;
+
+  // The job's save: no surfaces, every Feature of the rest.
+  files.layer = L"\\Job\\Office.xml";
+  files.key = 2;  // take it over, and overwrite what the save leaves out
+  ASSERT_EQ(doc().Save(CString(), 1, 0, 0, 1, 1, 1), LXDocLQ::kSaved);
+  EXPECT_EQ(Invalid12(Host("Job/Office.xml")), "");
+  EXPECT_EQ(Kinds(Host("Job/Office.xml")), "8 5 0 0 0 0\n");
+}
+
+// A surface without points or faces (as a real exporter wrote it) is written back as the schema
+// allows: the surface, without the empty definition.
+TEST_F(ProgramImportTest, AnEmptySurfaceIsWrittenBackValid) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
+  ASSERT_EQ(Import(kSamples + "lutra_land_xml_empty_surface.xml"), 1);
+  ASSERT_EQ(doc().Export(L"\\Job\\Empty.xml"), LXDocLQ::kSaved);
+  EXPECT_EQ(Invalid12(Host("Job/Empty.xml")), "");
+  EXPECT_EQ(Kinds(Host("Job/Empty.xml")), "0 0 0 0 2 0\n");  // and the job's figures
+  EXPECT_TRUE(files.notices.empty());
+}
+
+// Each sample goes through the program's import and writer: the file written (with its
+// surfaces, an export) is valid against the LandXML 1.2 schema of the files (and against 1.0,
+// which it declares, when it holds nothing that only 1.2 has: hidden faces, Features of the
+// 1.2 kind), holds the sample's points, faces, roads and Features as an independent reader
+// counts them, and reads back into the same document.
+TEST_F(ProgramImportTest, SamplesRoundTripThroughTheProgramsWriterValid) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
+  auto counts = [](const std::string& path) {
+    // (Features of a survey's observations, which the program does not read, are not counted.)
+    return RunCommand(
+        "/usr/bin/python3 -c \"import sys; from lxml import etree; "
+        "t = etree.parse(sys.argv[1], etree.XMLParser(huge_tree=True)); "
+        "n = lambda k: len(t.xpath('//*[local-name()=$k][not(ancestor::*[local-name()=\\\"Survey\\\"])]', k=k)); "
+        "print(*[n(k) for k in ('CgPoint', 'P', 'F', 'Alignment', 'Line', 'Curve', 'Spiral', 'Feature')])\" '" +
+        path + "'");
+  };
+  for (const char* file : {"mac999_landxml_road_cl_sample.xml", "tops_sample_landxml.xml", "lutra_Example_Clean.xml",
+                           "lutra_land_xml_empty_surface.xml", "abrman_S2.xml"}) {
+    SCOPED_TRACE(file);
+    tw::jobdata::GetModelSettings().lengthUnitGroup = std::string(file).rfind("abrman", 0) == 0 ? 4 : 1;
+    FreshDocument();
+    ASSERT_EQ(Import(kSamples + file), 1);
+    ASSERT_EQ(doc().Export(L"\\Job\\saved.xml"), LXDocLQ::kSaved);
+    const std::string saved = Host("Job/saved.xml");
+    EXPECT_EQ(Invalid12(saved), "");
+    const std::string text = [&] {
+      std::ifstream in(saved, std::ios::binary);
+      return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }();
+    if (text.find(" i=\"1\"") == std::string::npos && text.find("<Feature") == std::string::npos) {
+      int status = -1;
+      const std::string said = Validate(saved, &status);
+      EXPECT_EQ(status, 0) << said;
+    }
+    EXPECT_EQ(counts(saved), counts(kSamples + file));
+
+    // Read back (the job's own empty point group and figures come in as a group and a surface
+    // of their own) and written again, it holds the same.
+    FreshDocument();
+    ASSERT_EQ(Import(saved), 1);
+    ASSERT_EQ(doc().Export(L"\\Job\\again.xml"), LXDocLQ::kSaved);
+    EXPECT_EQ(Invalid12(Host("Job/again.xml")), "");
+    EXPECT_EQ(counts(Host("Job/again.xml")), counts(saved));
+  }
+  tw::jobdata::GetModelSettings().lengthUnitGroup = 1;
 }

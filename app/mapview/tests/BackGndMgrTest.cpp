@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 
@@ -243,12 +245,15 @@ TEST_F(BackGndMgr, AJobSavedAndReopenedGivesBackEveryLayer) {
     std::ifstream in(Host("Projects/J1/J1.ini"));
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }();
-  for (const char* line : {"File00=Database", "Conf00=FENCE", "File01=J1.xml", "File02=maps\\site.dxf",
-                           "Conf02=0,Walls,Roads", "File03=ortho.tif", "Conf03=0,40"})
+  // The job's LandXML file (LXML, here the job's own J1.xml) is the job's, not a layer.
+  for (const char* line : {"File00=Database", "Conf00=FENCE", "File01=maps\\site.dxf", "Conf01=0,Walls,Roads",
+                           "File02=ortho.tif", "Conf02=0,40"})
     EXPECT_NE(ini.find(line), std::string::npos) << line << "\n" << ini;
+  EXPECT_EQ(ini.find("J1.xml"), std::string::npos) << ini;
   // Reopened: every layer listed again, as it was.
   ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J1"));
-  EXPECT_TRUE(Rec(*m, R::kXmlFile, L"J1.xml"));
+  EXPECT_TRUE(
+      std::none_of(m->Records().begin(), m->Records().end(), [](const auto& r) { return r->kind == R::kXmlFile; }));
   ASSERT_TRUE(Rec(*m, R::kDxfFile, L"site.dxf"));
   EXPECT_EQ(Rec(*m, R::kDxfFile, L"site.dxf")->textVisible, 0);
   EXPECT_EQ(Rec(*m, R::kDxfLayer, L"Walls")->visible, 0);

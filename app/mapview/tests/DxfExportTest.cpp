@@ -1,5 +1,5 @@
 // DXF export: the drawing as the job holds it, read back by ezdxf and GDAL and by our own
-// reader; labels, layers, arcs, unsafe texts and failed writes.
+// reader; labels, layers, arcs, unsafe texts and failed writes; the writer's other kinds.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/mapview/DoublePrecision.h"
+#include "app/mapview/DxfWriter.h"
 #include "app/mapview/NDCDxf.h"
 #include "app/mapview/NDCModel.h"
 #include "app/mapview/tests/MapFixture.h"
@@ -274,6 +275,44 @@ for e in d.modelspace():
     walk(l.segment);
   }
   EXPECT_TRUE(seen);
+}
+
+// The kinds the writer writes for the tests' and the benchmark's drawings beside the job's (a
+// line, an arc, a 3D face, a point and a polyline in the layer's colour) as ezdxf and GDAL
+// read them.
+TEST_F(DxfExport, EveryKindTheWriterWritesIsReadByThePeers) {
+  tw::mapview::DxfWriter w;
+  w.Layer(L"L1", 3);
+  w.Layer(L"l1", 5);  // the same name: once
+  w.Line(L"L1", {512000.5, 6234000.25, 10}, {512005.5, 6234003.25, 11});
+  w.Arc(L"L1", {512010, 6234010, 0}, 2.5, 10, 170);
+  w.Face3D(L"L1", {{{0, 0, 1}, {1, 0, 2}, {1, 1, 3}, {0, 1, 3}}});
+  w.Point(L"L1", {7, 8, 9});
+  w.Polyline3D(L"L1", 256, {{0, 0, 0}, {10, 0, 1}});
+  const std::string host = root_ + "/kinds.dxf";
+  std::ofstream(host, std::ios::binary) << w.Finish();
+  const char* script = R"PY(
+import sys, ezdxf
+d = ezdxf.readfile(sys.argv[1])
+print('ERRORS', len(d.audit().errors), 'L1', [l.dxf.color for l in d.layers if l.dxf.name.lower() == 'l1'])
+for e in d.modelspace():
+    t = e.dxftype()
+    if t == 'LINE': print(t, e.dxf.layer, e.dxf.color, '%.2f %.2f %.2f %.2f' % (e.dxf.start.x, e.dxf.start.y, e.dxf.end.x, e.dxf.end.z))
+    elif t == 'ARC': print(t, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle)
+    elif t == '3DFACE': print(t, ' '.join('%g' % v[2] for v in e.wcs_vertices()))
+    elif t == 'POINT': print(t, e.dxf.color, '%g %g %g' % tuple(e.dxf.location))
+    elif t == 'POLYLINE': print(t, e.dxf.color, e.is_3d_polyline, len(list(e.vertices)))
+)PY";
+  const std::string peer = tw::testing::RunTool("/usr/bin/python3 - '" + host + "' <<'PYEOF'\n" + script + "\nPYEOF\n");
+  EXPECT_EQ(peer,
+            "ERRORS 0 L1 [3]\nLINE L1 256 512000.50 6234000.25 512005.50 11.00\nARC 2.5 10.0 170.0\n"
+            "3DFACE 1 2 3 3\nPOINT 256 7 8 9\nPOLYLINE 256 True 2\n")
+      << peer;
+  const std::string ogr = tw::testing::RunTool("ogrinfo -ro -al -q '" + host + "'");
+  EXPECT_NE(ogr.find("LINESTRING Z (512000.5 6234000.25 10,512005.5 6234003.25 11)"), std::string::npos) << ogr;
+  EXPECT_NE(ogr.find("POINT Z (7 8 9)"), std::string::npos) << ogr;
+  EXPECT_NE(ogr.find("LINESTRING Z (0 0 0,10 0 1)"), std::string::npos) << ogr;
+  EXPECT_NE(ogr.find("POLYGON Z ((0 0 1,1 0 2,1 1 3,0 1 3,0 0 1))"), std::string::npos) << ogr;
 }
 
 TEST_F(DxfExport, AFailedWriteReportsFailureAndLeavesWhatWasThere) {

@@ -287,6 +287,73 @@ TEST_F(DxfImport, EntitiesAsTheMapDrawsThem) {
   EXPECT_TRUE(tw::mapview::KitErrorTrace().empty());
 }
 
+// Kinds the reader does not draw are counted by name in model space, in the order the file first
+// holds them, and the report names each with its count and the way to keep them; a drawing of
+// drawn kinds only has nothing to report.
+TEST_F(DxfImport, KindsNotDrawnAreCountedForTheSurveyor) {
+  const std::string file =
+      Dxf({{0, "SECTION"},    {2, "ENTITIES"},   {0, "LWPOLYLINE"}, {8, "A"},      {90, "2"},   {10, "0"},
+           {20, "0"},         {10, "5"},         {20, "5"},         {0, "LINE"},   {8, "A"},    {10, "0"},
+           {20, "0"},         {11, "5"},         {21, "0"},         {0, "INSERT"}, {2, "TREE"}, {10, "1"},
+           {20, "1"},         {0, "LWPOLYLINE"}, {8, "A"},          {90, "1"},     {10, "1"},   {20, "1"},
+           {0, "LWPOLYLINE"}, {67, "1"},         {8, "A"},          {0, "MTEXT"},  {1, "Gate"}, {0, "SHAPE"},
+           {2, "S"},          {0, "ELLIPSE"},    {40, "0.5"},       {0, "SPLINE"}, {70, "8"},   {0, "ENDSEC"}});
+  ASSERT_EQ(Import(file), 1) << Utf8(error_);
+  using Skipped = std::vector<std::pair<std::string, long>>;
+  EXPECT_EQ(dxf_->Counts().skipped,
+            (Skipped{{"LWPOLYLINE", 2}, {"INSERT", 1}, {"MTEXT", 1}, {"SHAPE", 1}, {"ELLIPSE", 1}, {"SPLINE", 1}}));
+  EXPECT_EQ(dxf_->Counts().lines, 1);
+  EXPECT_EQ(Utf8(dxf_->SkippedReport()),
+            "Not drawn on the map (kinds of entity the map does not read):\nLWPOLYLINE: 2\nINSERT: 1\nMTEXT: 1\n"
+            "SHAPE: 1\nELLIPSE: 1\nSPLINE: 1\nSaved as R12 DXF, the drawing keeps them as lines, polylines and "
+            "texts, which the map draws.");
+  // The next import counts afresh.
+  ASSERT_EQ(Import(Dxf({{0, "SECTION"}, {2, "ENTITIES"}, {0, "POINT"}, {8, "B"}, {10, "1"}, {0, "ENDSEC"}}), L"u.dxf"),
+            1);
+  EXPECT_TRUE(dxf_->Counts().skipped.empty());
+  EXPECT_EQ(dxf_->SkippedReport(), L"");
+}
+
+// A layer name's \U+XXXX escapes (characters outside the drawing's code page) are the characters
+// they name, in the layer table and on the entities alike; an escape that names none stays.
+TEST_F(DxfImport, LayerNamesDecodeTheirUnicodeEscapes) {
+  const struct {
+    const char* file;
+    const char* name;
+  } cases[] = {
+      {"Stra\\U+00DFe \\U+03A9", "Stra\u00dfe \u03a9"},
+      {"\\U+03a9\\U+03A9", "\u03a9\u03a9"},
+      {"Null \\U+0000", "Null \\U+0000"},
+      {"Half \\U+D800", "Half \\U+D800"},
+      {"Short \\U+41", "Short \\U+41"},
+      {"Not hex \\U+00GG", "Not hex \\U+00GG"},
+  };
+  for (const auto& c : cases) {
+    dxf_->UnloadAll();
+    const std::string file = Dxf({{0, "SECTION"},
+                                  {2, "TABLES"},
+                                  {0, "TABLE"},
+                                  {2, "LAYER"},
+                                  {0, "LAYER"},
+                                  {2, c.file},
+                                  {62, "3"},
+                                  {0, "ENDTAB"},
+                                  {0, "ENDSEC"},
+                                  {0, "SECTION"},
+                                  {2, "ENTITIES"},
+                                  {0, "POINT"},
+                                  {8, c.file},
+                                  {10, "1"},
+                                  {20, "2"},
+                                  {0, "ENDSEC"}});
+    ASSERT_EQ(Import(file), 1) << c.file << " " << Utf8(error_);
+    ASSERT_EQ(dxf_->Layers().size(), 1u) << c.file;
+    EXPECT_EQ(dxf_->Layers()[0].name, c.name);
+    EXPECT_EQ(dxf_->Layers()[0].colour, 3) << c.file;
+    EXPECT_EQ(Drawn(c.name).size(), 1u) << c.file;
+  }
+}
+
 TEST_F(DxfImport, BulgesClosedPolylinesAndElevations) {
   ASSERT_EQ(Import(ReadAll(fs::path(TW_TEST_DATA_DIR) / "bulges.dxf")), 1) << Utf8(error_);
   auto b = Drawn("B");

@@ -201,10 +201,10 @@ TEST_F(Labels, LabelsLiveInTheKeptPictureUntilItOrTheirSettingsChange) {
   view_->UpdateMap(0);
   EXPECT_EQ(FullRenders(), full + 3);
   EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);
-  // Grey mode shows no labels; back in mode 1 they return.
+  // The greyed model (stake-out's) keeps the labels, and so does mode 1 again.
   view_->SetModelDisplayMode(0, 1);
   view_->UpdateMap(0);
-  EXPECT_EQ(Bright(Frame(), x, y, x + 40, y + 15), 0);
+  EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);
   view_->SetModelDisplayMode(1, 0);
   view_->UpdateMap(0);
   EXPECT_GT(Bright(Frame(), x, y, x + 40, y + 15), 10);

@@ -17,7 +17,9 @@
 
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
+#include "app/jobdata/DXFLayers.h"
 #include "app/jobdata/JobData.h"
+#include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/SvPnts.h"
 #include "app/mapview/ColorTable.h"
 #include "app/mapview/MapHostCalls.h"
@@ -213,6 +215,7 @@ class MapTest : public GkTest {
   }
   void TearDown() override {
     GkTest::TearDown();
+    UnloadJobDxfLayers();
     if (window_ && window_->GetSafeHwnd()) window_->DestroyWindow();  // the view deletes itself
     window_ = nullptr;
     program_.reset();
@@ -241,6 +244,14 @@ class MapTest : public GkTest {
     ASSERT_NE(program_->GetNDCView(), nullptr);
   }
   tw::mapview::ProgramMap* Program() const { return program_.get(); }
+  // The layers a test's own DXF readers filed in the job document go with the test, while their
+  // segments still exist (the next test starts on a fresh graphics database).
+  static void UnloadJobDxfLayers() {
+    tw::jobdata::DXFCollectionLQ& layers = theLXDoc().dxfLayers();
+    std::set<std::wstring> files;
+    for (const auto* l : layers.Layers()) files.insert(l->getFile().GetString());
+    for (const std::wstring& f : files) layers.UnloadFile(CString(f.c_str()));
+  }
   NotingMapWindow* MapWindow() const { return window_; }
   // The application's settings (its map settings and length unit are put back after the test).
   static ProgramSettings& Settings() { return TestApp().Settings(); }

@@ -162,12 +162,18 @@ class MapToolsTest : public ShellTest {
     // The map as the program draws it once started, on the dark background.
     settings_ = TestApp().Settings();
     mapUpdates_ = TestApp().GetMapUpdateFlag();
+    returnToMenu_ = TestApp().GetMenuApp().m_bReturnToMenu;
+    jobOpened_ = TestApp().IsJobOpened();
     TestApp().SetMapUpdateEnabled(1);
     TestApp().Settings().mapColour = 0;
   }
   void TearDown() override {
     TestApp().Settings() = settings_;
     TestApp().SetMapUpdateEnabled(mapUpdates_);
+    // A tool closed towards the menus sets the flag and posts the command that clears it, which
+    // the frame, destroyed below, never handles.
+    TestApp().GetMenuApp().m_bReturnToMenu = returnToMenu_;
+    if (!jobOpened_) TestApp().ForgetOpenedJob();
     TestApp().m_pMainWnd = nullptr;
     if (frame_ && frame_->GetSafeHwnd()) frame_->DestroyWindow();
     tw::shell::SetMapTools(nullptr);
@@ -219,7 +225,7 @@ class MapToolsTest : public ShellTest {
   }
 
   ProgramSettings settings_;
-  int mapUpdates_ = 0;
+  int mapUpdates_ = 0, returnToMenu_ = 0, jobOpened_ = 0;
   FakeRaw raw;
   FakeDialogs dialogs;
   tw::testing::PromptKeys questions;

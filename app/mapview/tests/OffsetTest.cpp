@@ -17,6 +17,7 @@
 #include "app/mapview/OffsetToolbar.h"
 #include "app/mapview/SelectLineToolbar.h"
 #include "app/mapview/tests/MapToolsFixture.h"
+#include "testing/Require.h"
 
 namespace {
 
@@ -175,10 +176,7 @@ std::string RunPython(const std::string& script, const std::string& input) {
 // and the peer's result.
 constexpr const char* kPeerScript = R"(
 import sys
-try:
-    from shapely.geometry import LineString, Polygon, Point
-except ImportError:
-    print("NO-SHAPELY"); sys.exit(0)
+from shapely.geometry import LineString, Polygon, Point
 def pts(s):
     v = [float(x) for x in s.split()]
     return list(zip(v[0::2], v[1::2]))
@@ -213,6 +211,7 @@ std::string Coords(const std::vector<XY>& v) {
 }
 
 TEST(OffsetFigures, OffsetLinesEqualShapelysParallelOffsetsAndMitredBuffers) {
+  TW_REQUIRE_PYTHON("shapely", "python3-shapely");
   struct Case {
     const char* kind;
     std::vector<XY> source;
@@ -273,7 +272,6 @@ TEST(OffsetFigures, OffsetLinesEqualShapelysParallelOffsetsAndMitredBuffers) {
     input += std::string("arc|") + std::to_string(d) + "|" + Coords(source) + "|" + Coords(ours) + "\n";
   }
   const std::string out = RunPython(kPeerScript, input);
-  if (out.rfind("NO-SHAPELY", 0) == 0) GTEST_SKIP() << "python3-shapely is not installed";
   std::istringstream lines(out);
   std::string line;
   size_t i = 0;

@@ -168,8 +168,11 @@ struct InstrumentBarServices : CTotalStationServices {
   int InstrumentBarWanted(int uiMode) override { return uiMode == 3 ? 1 : 0; }
 };
 
-// The fixture's frame made again, so that it takes the bars of services installed since.
+// The fixture's frame made again, so that it takes the bars of services installed since. The
+// old frame stops being the main window first: a main window's end posts the quit that would
+// end the next test's first modal loop (a popup menu) at once.
 void RemakeFrame(CMainFrame*& frame) {
+  TestApp().m_pMainWnd = nullptr;
   frame->DestroyWindow();
   frame = new CMainFrame;
   ASSERT_TRUE(frame->Create(nullptr, L"Varnel Layout", WS_OVERLAPPEDWINDOW, RECT{0, 0, 480, 640}));

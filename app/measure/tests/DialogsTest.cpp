@@ -18,6 +18,7 @@
 #include "app/measure/tests/SimulatedRobotic.h"
 #include "app/shell/AdminPassword.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/PeerTool.h"
 #include "testing/ScriptedDialog.h"
 
@@ -224,6 +225,7 @@ TEST_F(DialogsTest, ManualShotStartsFromTheLastEntry) {
 TEST_F(DialogsTest, ManualDistanceClosesOnTheLaserReadingOnly) {
   // The program's total station on a laser meter: the dialog waits for the meter, whose reading
   // reaches it as the posted "T2_Message"; the program confirms each reading it took to the meter.
+  tw::testing::PortTestClock clock;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator meter(pty, tw::testing::LineInstrumentSimulator::Family::Disto);
   ASSERT_TRUE(OnPseudoTerminal(t2(), pty, 9, 0x10008));

@@ -18,6 +18,7 @@
 #include "app/rawdata/TDSRaw.h"
 #include "platform/system/DevicePath.h"
 #include "testing/TempDeviceRoot.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -87,6 +88,7 @@ class EndToEnd : public MeasureTest {
   RawHostHi rawHost_;
   CTDSRaw raw_{&rawHost_};
   TDSRawSeam rawSeam_{[this] { return &raw_; }};
+  tw::testing::PortTestClock clock_;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty_;
   tw::testing::GeoComSimulator sim_{pty_};
   LevelKeys levelKeys_;  // the level window of each connection closed

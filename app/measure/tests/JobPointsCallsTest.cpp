@@ -21,6 +21,7 @@
 #include "app/shell/LindquayDoc.h"
 #include "app/shell/tests/ShellTestSupport.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 #include "testing/ScriptedDialog.h"
 #include "tools/model/CgPoint.h"
 
@@ -122,7 +123,7 @@ TEST_F(JobPointsCallsTest, AStoredShotIsTheJobsPointAndARecordOfThePointsTable) 
   points::GetPnt(points::Lookup(L"7"), &back);
   EXPECT_DOUBLE_EQ(back.N, 1000.5);
 
-  if (!tw::testing::RunTool("command -v ogrinfo").size()) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
   const std::string out = tw::testing::RunTool("ogrinfo -ro -al -q '" + Host("Projects/J1/J1.dbf") + "'");
   for (const char* line :
        {"NAME (String) = 7\n", "NORTH (Real) = 1000.500000\n", "EAST (Real) = 2000.250000\n",

@@ -18,6 +18,7 @@
 #include "app/measure/Resection.h"
 #include "app/measure/tests/MeasureDoubles.h"
 #include "app/measure/tests/WorkedData.h"
+#include "testing/Require.h"
 
 using namespace mt;
 
@@ -103,7 +104,7 @@ TEST_F(ResectionTest, PublishedSetUpSolvedNearThePublishedStationAndAgreesWithNu
   EXPECT_NEAR(f2.eastingError, r.eastingError, 1e-9);
 
   // The independent adjustment: the same model written with numpy.
-  if (std::system("/usr/bin/python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "no numpy";
+  TW_REQUIRE_PYTHON("numpy", "python3-numpy");
   const std::string script = ::testing::TempDir() + "resection_check.py";
   std::ofstream py(script);
   py << "import numpy as np, math\n"

@@ -13,6 +13,7 @@
 #include "app/measure/tests/ScriptedRuns.h"
 #include "app/measure/tests/SimulatedRobotic.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -63,6 +64,7 @@ class RoboticRun : public MeasureTest, public DialogSteps {
     obs.TargetHeight = targetHeight;
     return obs;
   }
+  tw::testing::PortTestClock clock_;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty_;
   tw::testing::LineInstrumentSimulator sim_{pty_, tw::testing::LineInstrumentSimulator::Family::Robotic};
   LevelKeys levelKeys_;  // the level window of each connection closed

@@ -13,6 +13,7 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/T2LevelDlg.h"
 #include "platform/framework/DocView.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -47,6 +48,7 @@ class LevelKeys {
 
 struct SimulatedRobotic {
   static constexpr uint32_t kRobotic = 0x20001;
+  tw::testing::PortTestClock clock;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::Robotic};
 

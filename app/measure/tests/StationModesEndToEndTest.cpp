@@ -17,6 +17,7 @@
 #include "app/measure/tests/RoboticRun.h"
 #include "app/shell/LindquayApp.h"
 #include "app/totalstation/T2Program.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace mt;
@@ -152,6 +153,7 @@ TEST(TrilaterationWithALaserMeter, DistancesComeFromTheMeter) {
   app.SetTotalStationServices(std::move(owned));
   T2& t2 = *link.TotalStation();
 
+  tw::testing::PortTestClock clock;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator sim(pty, tw::testing::LineInstrumentSimulator::Family::Disto);
   ASSERT_TRUE(OnPseudoTerminal(t2, pty, 9, 0x10008));

@@ -73,10 +73,13 @@ TEST_F(AutomapTest, RefusedAndDamagedLinesAreSkippedCountedAndKeptOnSave) {
             std::string(5000, 'L') + "\r\n" +
             "12,numbered\r\n"
             "W1,second line for a code\r\n"
-            "ZZ,symbol out of range,,,,,,,,,,,,,,,,,,,99\r\n");
+            "ZZ,symbol out of range,,,,,,,,,,,,,,,,,,,99\r\n"
+            // A quote that never closes: its columns cannot be told apart (once padded for the
+            // save, the line would read as another code).
+            "\"UNCLOSED\r\n");
   ASSERT_EQ(doc.OnOpenDocument(L"\\Job\\Job_automap.csv"), 1);
   EXPECT_EQ(Codes(), (std::vector<std::string>{"", "12", "FEW", "W1", "ZZ"}));
-  EXPECT_EQ(doc.SkippedLines().size(), 7u);
+  EXPECT_EQ(doc.SkippedLines().size(), 8u);
   FEATURE_CONTROL* w = fcf_findFeatNotDefault(L"w1");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->connect, L'y');
@@ -108,12 +111,12 @@ TEST_F(AutomapTest, RefusedAndDamagedLinesAreSkippedCountedAndKeptOnSave) {
   Write("check.py", script);
   const std::string out =
       tw::testing::RunTool("python3 '" + Host("check.py") + "' '" + Host("Job/Job_automap.csv") + "'");
-  EXPECT_EQ(out, "12\n32\nW1 1 1\n1\n") << out;
+  EXPECT_EQ(out, "13\n32\nW1 1 1\n1\n") << out;
   // Reading the saved list again gives the same features.
   const auto before = Codes();
   ASSERT_EQ(doc.OnOpenDocument(L"\\Job\\Job_automap.csv"), 1);
   EXPECT_EQ(Codes(), (std::vector<std::string>{"", "12", "FEW", "W1", "ZZ"}));
-  EXPECT_EQ(doc.SkippedLines().size(), 7u);
+  EXPECT_EQ(doc.SkippedLines().size(), 8u);
   (void)before;
 }
 

@@ -8,6 +8,7 @@
 #include "app/rawdata/CutSheet.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/rawdata/tests/FakeRawHost.h"
+#include "testing/Require.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/PeerTool.h"
 
@@ -61,12 +62,11 @@ TEST_F(CutSheet, RowsForEveryStakeWithFormulaGuardAndQuoting) {
         "rows[2][12])\n");
   EXPECT_EQ(RunTool("/usr/bin/python3 " + Host("read.py") + " " + Host("job/cut.csv")),
             "3 '=HYPERLINK(\"x\") '-D2 125.500\n");
-  if (std::system("command -v ogrinfo >/dev/null 2>&1") == 0) {
-    const std::string info = RunTool("ogrinfo -ro -al -q " + Host("job/cut.csv"));
-    EXPECT_NE(info.find("Design point (String) = D1"), std::string::npos) << info;
-    EXPECT_NE(info.find("Station (String) = 125.500"), std::string::npos) << info;
-    EXPECT_NE(info.find("OGRFeature(cut):2"), std::string::npos) << info;
-  }
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
+  const std::string info = RunTool("ogrinfo -ro -al -q " + Host("job/cut.csv"));
+  EXPECT_NE(info.find("Design point (String) = D1"), std::string::npos) << info;
+  EXPECT_NE(info.find("Station (String) = 125.500"), std::string::npos) << info;
+  EXPECT_NE(info.find("OGRFeature(cut):2"), std::string::npos) << info;
 }
 
 TEST_F(CutSheet, NothingIsWrittenOutsideTheJobFolderOrWithoutStakes) {

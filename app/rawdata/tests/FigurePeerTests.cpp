@@ -10,16 +10,13 @@
 
 #include "app/rawdata/tests/FiguresFixture.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 #include "tools/model/FStream.h"
 
 namespace figures_test {
 namespace {
 
 using Row = std::tuple<int, int, int, std::string>;  // figure, node, type, node id as stored
-
-bool HaveTool(const char* tool) {
-  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
-}
 
 std::set<Row> MemoryRows(const CFigures& f) {
   std::set<Row> rows;
@@ -116,7 +113,8 @@ class FigurePeer : public FiguresTest {
 };
 
 TEST_F(FigurePeer, GdalAndShapelibReadTheFiguresInMemoryAfterEveryEdit) {
-  if (!HaveTool("ogrinfo") || !HaveTool("dbfdump")) GTEST_SKIP() << "GDAL or shapelib tools missing";
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
+  TW_REQUIRE_TOOL("dbfdump", "shapelib");
   figure_rec* a = Add(nullptr, 2332, L"1", 0, 0);
   Add(a, 2332, L"2", 10, 0);
   Add(a, 2336, L"3", 15, 0);
@@ -163,7 +161,7 @@ class LandXmlFigures : public FiguresTest {
 };
 
 TEST_F(LandXmlFigures, BreakLinesValidateAgainstLandXml10And12) {
-  if (!HaveTool("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   FEATURE_CONTROL* kerb = fcf.AddFeature(L"K&B");
   PNT p = Point(L"1", 0, 0, 1, L"K&B");
   figure_rec* f = figs->AddPoint(&p, 2332, kerb, nullptr, 0, 0);

@@ -23,6 +23,7 @@
 #include "app/shell/MainFrm.h"
 #include "app/shell/MenuDlg.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "testing/Require.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/model/ModelHost.h"
 
@@ -154,6 +155,7 @@ TEST_F(FigureServicesTest, ImportAndExportRunFromTheApplication) {
 // the figures are written into the job's LandXML file, which validates; the current figure and
 // node reach their listeners.
 TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   Write("Projects/default.csv",
         "KEY,DESC TEXT\nEP,Edge of pavement,,,,,,,,,,1\nTREE,Tree\nBAD\"CODE,kept\nTREE,second line\n");
   CLindquayDoc doc;
@@ -248,7 +250,7 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
   const std::string xml = Read("Projects/J4/J4.xml");
   EXPECT_NE(xml.find("<SourceData><Chain name=\"1\" desc=\"Kerb edge\" code=\"EP\">1 2</Chain>"), std::string::npos)
       << xml;
-  if (jobdata_test::HaveCommand("xmllint")) {
+  {
     int status = -1;
     const std::string out =
         jobdata_test::RunCommand("xmllint --noout --schema '" + std::string(TW_SHARED_DATA_DIR) +
@@ -267,7 +269,7 @@ TEST_F(FigureServicesTest, TheJobModelTakesTheAutomapListFeaturesAndFigures) {
 }
 
 // The background map manager's LandXML layer reads its file into the job's document as the
-// job model's own elements and records it as a source of the document.
+// job model's own elements, marked as the background's (not as a file the job's saves write).
 TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
   CLindquayDoc doc;
   ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J5"));
@@ -275,8 +277,12 @@ TEST_F(FigureServicesTest, TheBackgroundLandXmlLayerIsTheJobModelsImport) {
   const std::string sample = std::string(TW_SHARED_DATA_DIR) + "/landxml/samples/mac999_landxml_road_cl_sample.xml";
   tw::mapview::JobLandXmlLayer layer;
   ASSERT_TRUE(layer.Load(CString::FromUtf8(sample).str()));
-  EXPECT_NE(dynamic_cast<AlignmentLQ*>(theLXDoc().FindAlignment(L"Main Road CL")), nullptr);
-  EXPECT_TRUE(theLXDoc().IsSourceFile(CString::FromUtf8(sample)));
+  auto* road = dynamic_cast<AlignmentLQ*>(theLXDoc().FindAlignment(L"Main Road CL"));
+  ASSERT_NE(road, nullptr);
+  // The layer's road is the background's: the job's saves neither write it nor take the
+  // layer's file for the job's.
+  EXPECT_TRUE(road->isBackground());
+  EXPECT_FALSE(theLXDoc().IsSourceFile(CString::FromUtf8(sample)));
   EXPECT_FALSE(layer.Load(CString::FromUtf8(Host("Projects/none.xml")).str()));
   doc.DeleteContents();
   EXPECT_EQ(theLXDoc().FindAlignment(L"Main Road CL"), nullptr);

@@ -13,6 +13,7 @@
 #include "app/rawdata/RawRecord.h"
 #include "app/rawdata/TDSRaw.h"
 #include "app/rawdata/tests/FakeRawHost.h"
+#include "testing/Require.h"
 #include "testing/TempDeviceRoot.h"
 #include "platform/system/TextCodec.h"
 #include "tools/base/RawLineCipher.h"
@@ -168,7 +169,7 @@ TEST_F(RawPeer, EveryWrittenFormatReadsBackAlikeInTheIndependentParser) {
 }
 
 TEST_F(RawPeer, AnEncipheredLineIsBlowfishInEcbOverThePaddedText) {
-  if (std::system("openssl version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no openssl";
+  TW_REQUIRE_TOOL("openssl", "openssl");
   // OpenSSL's enc takes Blowfish keys of 16 bytes.
   rawcipher_setKey(L"0123456789abcdef");
   for (const wchar_t* line : {L"SP,PN1,N 1.0000,E 2.0000,EL3.0000,--a, b", L"DP,PN12345"}) {

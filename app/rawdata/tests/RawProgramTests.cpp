@@ -15,6 +15,7 @@
 #include "app/shell/TotalStationServices.h"
 #include "app/totalstation/T2.h"
 #include "platform/grid/GridCtrl.h"
+#include "tools/calc/DCalc.h"
 
 namespace {
 
@@ -22,6 +23,11 @@ class RawProgram : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
+    // The application outlives the test: its survey state and units are put back afterwards,
+    // and the calculations' scale factor (the opened job's mode record sets it) is one again.
+    state_ = *TestApp().GetState();
+    const CSurveyUtility& u = TestApp().GetSurveyUtility();
+    lengthUnit_ = u.m_nLengthUnit, angleUnit_ = u.m_nAngleUnit, directionFormat_ = u.m_nDirectionFormat;
     TestApp().Settings() = ProgramSettings();
     TestApp().Settings().dataPath = L"\\Projects\\";
     TestApp().SetJobServices(std::make_unique<CRawJobServices>());
@@ -32,6 +38,13 @@ class RawProgram : public ShellTest {
   void TearDown() override {
     TestApp().SetRawFileServices(std::make_unique<CRawFileServices>());
     TestApp().SetJobServices(std::make_unique<CJobServices>());
+    *TestApp().GetState() = state_;
+    double one = 1.0;
+    cogoCalc_setScaleFactor(&one);
+    CSurveyUtility& u = TestApp().GetSurveyUtility();
+    u.SetLengthUnit(lengthUnit_, 0);
+    u.m_nAngleUnit = angleUnit_;
+    u.SetDirectionFormat(directionFormat_, 0);
     ShellTest::TearDown();
   }
   std::vector<std::string> Lines(const std::string& file) {
@@ -42,6 +55,10 @@ class RawProgram : public ShellTest {
     return out;
   }
   CRawFileProgramServices* services = nullptr;
+
+ private:
+  TSC_STAT state_{};
+  int lengthUnit_ = 0, angleUnit_ = 0, directionFormat_ = 0;
 };
 
 TEST_F(RawProgram, OpeningAJobWritesTheProgramNoteJobAndModeRecords) {

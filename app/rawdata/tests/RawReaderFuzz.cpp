@@ -1,5 +1,6 @@
-// libFuzzer entry for the raw file reader: the bytes are a raw file, read and replayed in the
-// recompute mode against an empty job. Built by app/rawdata/tests/fuzz_raw.sh or with TW_FUZZ.
+// The raw file under fuzzing: the bytes are a raw file, read line by line and replayed in each
+// mode against an empty job (its device root a temporary folder of its own).
+// Seeds: fuzz/raw (written from the record formats) and the traverse in ../shared/data/rawfile.
 
 #include <cstdint>
 #include <cstdio>
@@ -9,10 +10,12 @@
 #include "app/rawdata/TDSRaw.h"
 #include "app/rawdata/tests/FakeRawHost.h"
 #include "platform/system/DevicePath.h"
+#include "testing/FuzzInputFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static tw::testing::FuzzInputFile root("");
   static const bool rooted = [] {
-    tw::SetDeviceRoot(std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/raw_fuzz_root");
+    tw::SetDeviceRoot(root.folder() + "/device");
     return true;
   }();
   (void)rooted;

@@ -63,6 +63,7 @@ TEST_F(ViewerTest, AFileThatIsNotCsvIsSplitAtCommasAndTooLargeIsRefused) {
   EXPECT_EQ(v.Rows()[1][0], L"1.23456");  // as stored
   EXPECT_EQ(CCSVViewerDlg::FormatCell(L"1.23456", 3), L"1.235");
   EXPECT_EQ(CCSVViewerDlg::FormatCell(L"12+50", 3), L"12+50");
+  EXPECT_EQ(CCSVViewerDlg::FormatCell(L"1e308", 3), L"1e308");  // wider than the cell's text
   Write("Job/big.csv", std::string(CCSVViewerDlg::kMaxBytes + 1, 'x'));
   CCSVViewerDlg big;
   big.SetFile(L"\\Job\\big.csv", L',', 1, -1);

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "app/jobdata/GeometryLQ.h"
+#include "app/jobdata/ModelSeams.h"
 #include "app/jobdata/ProgramLandXMLFactory.h"
 #include "app/roads/AlignEditor.h"
 #include "app/roads/CurveEditor.h"
 #include "app/roads/LineEditor.h"
 #include "app/roads/tests/EditorsTestSupport.h"
+#include "testing/Require.h"
 
 using namespace editors_test;
-using jobdata_test::HaveCommand;
 using jobdata_test::RunCommand;
 
 namespace {
@@ -37,11 +38,39 @@ class PeerFileTest : public RoadsTest {
 };
 
 TEST_F(PeerFileTest, TheImportedSampleRoadIsListedEditedSavedValidAndReadBack) {
-  if (!HaveCommand("xmllint")) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   ASSERT_EQ(Import(kSample), 1);
   auto* a = dynamic_cast<AlignmentLQ*>(doc().FindAlignment(L"Main Road CL"));
   ASSERT_NE(a, nullptr);
+  // Opened with the program's curve-update setting, the elements are chained again where the
+  // file puts them: its spirals carry no direction, only their Start, PI and End.
+  tw::jobdata::GetModelSettings().curveUpdateMode = 0;
   editor->Open(a, &owner);
+  {
+    auto at = [&](int i) { return a->ElementAt(i); };
+    auto* spiral = dynamic_cast<SpiralLQ*>(at(1));
+    auto* curve = dynamic_cast<CurveLQ*>(at(2));
+    auto* exit = dynamic_cast<SpiralLQ*>(at(3));
+    ASSERT_TRUE(spiral && curve && exit);
+    EXPECT_NEAR(spiral->getDirStart(), 30.0, 1e-6);
+    EXPECT_NEAR(spiral->getDirEnd(), 24.270422048692, 1e-6);
+    const struct {
+      PointType* p;
+      double n, e;
+    } file[] = {{spiral->getEnd(), 4830.352784728756, 5187.652266484913},
+                {curve->getCenter(), 4994.770307799261, 4823.006029554706},
+                {curve->getEnd(), 5025.301075223637, 5221.839167897646},
+                {exit->getEnd(), 5104.448515045761, 5210.437586977566}};
+    for (const auto& f : file) {
+      ASSERT_NE(f.p, nullptr);
+      EXPECT_NEAR(f.p->getNorthing(), f.n, 1e-3);
+      EXPECT_NEAR(f.p->getEasting(), f.e, 1e-3);
+    }
+    // The road's start is the file's first Start (the file gives the alignment none).
+    ASSERT_NE(a->getStart(), nullptr);
+    EXPECT_NEAR(static_cast<PointType*>(a->getStart())->getNorthing(), 4500.0, 1e-9);
+    EXPECT_NEAR(static_cast<PointType*>(a->getStart())->getEasting(), 5000.0, 1e-9);
+  }
   CGridCtrl& g = editor->Grid();
   ASSERT_EQ(g.GetRowCount(), 6);
   const double lengths[5] = {300, 80, 200, 80, 300};

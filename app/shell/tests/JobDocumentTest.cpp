@@ -87,8 +87,9 @@ TEST_F(JobDocTest, JobSettingsFilePathsAreReadInsideTheJob) {
   EXPECT_EQ(doc.GetRawEncrypt(), 3);
   EXPECT_TRUE(doc.GetFeatureList().IsEmpty());
   EXPECT_EQ(TestApp().GetJobInfo()[6], L"Bridge");
-  // The feature list and the DXF background named other folders: both refused with a message.
-  EXPECT_EQ(ShellMessages().size(), 2u);
+  // The raw file, the feature list and the DXF background named other folders: the raw file is
+  // the job folder's, and said to be; the other two are refused. A message each.
+  EXPECT_EQ(ShellMessages().size(), 3u);
   EXPECT_EQ(TestApp().GetDefaultFeatureFile(), L"\\Projects\\codes.csv");
   doc.DeleteContents();
   const std::string ini = Read("Projects/J2/J2.ini");
@@ -244,4 +245,84 @@ TEST_F(JobDocTest, ADamagedJobSettingsFileIsKeptAsideAndItsBadUnitNotTaken) {
   EXPECT_EQ(u.m_nLengthUnit, 2);
   doc.DeleteContents();
   u.SetLengthUnit(1, 0);
+}
+
+// One byte of the job settings' first group line damaged ("[FILES]", each byte in turn and in
+// the ways a byte goes wrong): either the job reads its settings as before, or the surveyor is
+// told and the file is kept aside byte for byte before the job writes its settings again.
+TEST_F(JobDocTest, ADamagedGroupLineIsKeptAsideWithAMessage) {
+  {
+    CLindquayDoc doc;
+    ASSERT_TRUE(doc.CreateJob(L"\\Projects\\J6"));
+    doc.DeleteContents();
+  }
+  std::string sound = Read("Projects/J6/J6.ini");
+  const size_t raw = sound.find("RAW=J6.raw");
+  ASSERT_NE(raw, std::string::npos) << sound;
+  sound.replace(raw, 10, "RAW=Field.raw");  // a raw file of its own name: lost with its group
+  const std::string header = "[FILES]";
+  const size_t at = sound.find(header + "\r\n");
+  ASSERT_NE(at, std::string::npos) << sound;
+  // The raw file the job opens with and its settings as it writes them again.
+  auto openAndClose = [&](const std::string& bytes) {
+    std::filesystem::remove(Host("Projects/J6/J6.ini.damaged1"));
+    Write("Projects/J6/J6.ini", bytes);
+    ShellMessages().clear();
+    CLindquayDoc doc;
+    if (!doc.OnOpenDocument(L"\\Projects\\J6")) return std::string("not opened");
+    const std::string rawFile = doc.GetRawFilePath().ToUtf8();
+    doc.DeleteContents();
+    return rawFile + "\n" + Read("Projects/J6/J6.ini");
+  };
+  const std::string expected = openAndClose(sound);
+  ASSERT_TRUE(ShellMessages().empty());
+  ASSERT_NE(expected.find("Field.raw"), std::string::npos) << expected;
+  std::vector<std::string> variants;
+  for (size_t i = 0; i < header.size(); ++i) {
+    for (const char c : {'X', 'x', ' ', ';', '=', '[', ']', '\xC4'}) {
+      std::string v = sound;
+      v[at + i] = c;
+      if (v != sound) variants.push_back(v);
+    }
+    variants.push_back(sound.substr(0, at + i) + sound.substr(at + i + 1));
+    variants.push_back(sound.substr(0, at + i) + sound[at + i] + sound.substr(at + i));
+  }
+  int reset = 0;
+  for (const std::string& v : variants) {
+    const std::string what = v.substr(at, header.size() + 1);
+    if (openAndClose(v) == expected) continue;
+    ++reset;
+    EXPECT_EQ(ShellMessages().size(), 1u) << what;
+    EXPECT_TRUE(Read("Projects/J6/J6.ini.damaged1") == v) << what << ": the file kept aside";
+    if (!ShellMessages().empty()) EXPECT_NE(ShellMessages()[0].Find(L"FILES"), -1) << what;
+  }
+  EXPECT_GT(reset, 15);
+}
+
+// A raw file the job settings name elsewhere is the job folder's file of that name, and the
+// surveyor hears it; one named in the job folder itself, by name or by path, opens quietly.
+TEST_F(JobDocTest, ARawFileNamedElsewhereIsTheJobFoldersAndSaidSo) {
+  const struct {
+    const char* raw;
+    const wchar_t* file;
+    bool told;
+  } cases[] = {
+      {"Field.raw", L"\\Projects\\J7\\Field.raw", false},
+      {"\\Projects\\J7\\Field.raw", L"\\Projects\\J7\\Field.raw", false},
+      {"\\Projects\\Other\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+      {"..\\Other\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+      {"sub\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+      {"C:\\Field.raw", L"\\Projects\\J7\\Field.raw", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(Host("Projects/J7"));
+    Write("Projects/J7/J7.ini", std::string("[FILES]\r\nProjectType=LQ2004\r\nRAW=") + c.raw + "\r\nRAWEncrypt=3\r\n");
+    ShellMessages().clear();
+    CLindquayDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(L"\\Projects\\J7")) << c.raw;
+    EXPECT_EQ(doc.GetRawFilePath(), c.file) << c.raw;
+    ASSERT_EQ(ShellMessages().size(), c.told ? 1u : 0u) << c.raw;
+    if (c.told) EXPECT_NE(ShellMessages()[0].Find(CString(c.raw)), -1) << ShellMessages()[0].ToUtf8();
+    doc.DeleteContents();
+  }
 }

@@ -152,6 +152,9 @@ class MeasureBarsTest : public MainFrameBarsTest {
     }
   };
   void BeforeFrame() override {
+    // The application stays up for the whole test program: a job an earlier test opened is
+    // forgotten, so each test starts before the first job as the program does.
+    TestApp().ForgetOpenedJob();
     auto services = std::make_unique<Services>();
     services_ = services.get();
     TestApp().SetSurveyServices(std::move(services));

@@ -365,3 +365,58 @@ TEST_F(ShellTest, ADamagedSettingsFileIsKeptAsideWithAMessage) {
   EXPECT_NE(ShellMessages().back().Find(L"SETTINGS/DataPath"), -1) << ShellMessages().back().ToUtf8();
   app.Settings() = ProgramSettings();
 }
+
+// One byte of a group line damaged, each byte of "[SETTINGS]" in turn and in the ways a byte
+// goes wrong (another letter, a letter in the other case, a blank, a comment mark, "=", a
+// bracket, a byte of the upper half, a byte lost or doubled): either the file still reads
+// as it did, or the surveyor is told and the file is kept aside byte for byte, as for a byte
+// damaged inside a value. Never are the group's settings reset without a word.
+TEST_F(ShellTest, ADamagedGroupLineIsKeptAsideWithAMessage) {
+  CLindquayApp& app = TestApp();
+  std::filesystem::create_directories(Host("Programs"));
+  app.Settings() = ProgramSettings();
+  app.Settings().dataPath = L"\\Survey\\";
+  app.Settings().recentProject = L"Bridge 4";
+  app.Settings().coordinateOrder = 2;
+  app.Settings().traceLog = 1;
+  app.SaveSettings();
+  const std::string sound = Read("Programs/Tarnwell.ini");
+  const std::string header = "[SETTINGS]";
+  const size_t at = sound.find(header + "\r\n");
+  ASSERT_NE(at, std::string::npos) << sound;
+  // What the sound file reads as, saved again.
+  auto loadAndSave = [&](const std::string& bytes) {
+    std::filesystem::remove_all(Host("Programs"));
+    std::filesystem::create_directories(Host("Programs"));
+    Write("Programs/Tarnwell.ini", bytes);
+    ShellMessages().clear();
+    app.Settings() = ProgramSettings();
+    app.LoadSettings();
+    app.SaveSettings();
+    return Read("Programs/Tarnwell.ini");
+  };
+  const std::string expected = loadAndSave(sound);
+  ASSERT_TRUE(ShellMessages().empty());
+  std::vector<std::string> variants;
+  for (size_t i = 0; i < header.size(); ++i) {
+    for (const char c : {'X', 'x', ' ', ';', '=', '[', ']', '\xC4'}) {
+      std::string v = sound;
+      v[at + i] = c;
+      if (v != sound) variants.push_back(v);
+    }
+    variants.push_back(sound.substr(0, at + i) + sound.substr(at + i + 1));              // lost
+    variants.push_back(sound.substr(0, at + i) + sound[at + i] + sound.substr(at + i));  // doubled
+  }
+  int reset = 0;
+  for (const std::string& v : variants) {
+    const std::string what = v.substr(at, header.size() + 1);
+    const std::string read = loadAndSave(v);
+    if (read == expected) continue;  // read as before: nothing was lost
+    ++reset;
+    EXPECT_EQ(ShellMessages().size(), 1u) << what;
+    EXPECT_TRUE(Read("Programs/Tarnwell.ini.damaged1") == v) << what << ": the file kept aside";
+    if (!ShellMessages().empty()) EXPECT_NE(ShellMessages()[0].Find(L"SETTINGS"), -1) << what;
+  }
+  EXPECT_GT(reset, 20);  // most damage does reset the group: the check above has work to do
+  app.Settings() = ProgramSettings();
+}

@@ -156,6 +156,39 @@ TEST_F(ProgramSettingsDialog, AlphanumericNamesLockTheRangeAndTheToleranceIsChec
   EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
 }
 
+// Every opening shows the settings as they are, on the group asked for: an edit that was
+// cancelled is gone, so are the rows of an earlier opening on another group, and the stake-out
+// group opened by the stake bar is shown; the same after the window went in between (it goes
+// with a screen it was opened over).
+TEST_F(ProgramSettingsDialog, EveryOpeningBuildsTheGroupAskedForFromTheSettings) {
+  S().displayTheme = 2;
+  Open(0);
+  Select(dlg.m_rows.theme, 3);
+  dlg.SendMessage(WM_COMMAND, IDCANCEL);
+  Open(0);
+  ASSERT_NE(dlg.m_rows.theme, nullptr);
+  EXPECT_EQ(static_cast<int>(dlg.m_rows.theme->GetItemData(dlg.m_rows.theme->GetCurSel())), 2);
+  dlg.SendMessage(WM_COMMAND, IDCANCEL);
+  for (bool windowGone : {false, true}) {
+    SCOPED_TRACE(windowGone ? "window gone" : "window hidden");
+    if (windowGone) {
+      dlg.CloseModeless();
+      EXPECT_EQ(dlg.m_rows.staking, nullptr);
+      EXPECT_TRUE(dlg.GetTree()->VisibleRows().empty());
+    }
+    Open(1);
+    EXPECT_EQ(dlg.m_rows.display, nullptr);
+    EXPECT_EQ(dlg.m_rows.general, nullptr);
+    ASSERT_NE(dlg.m_rows.staking, nullptr);
+    EXPECT_TRUE(dlg.m_rows.staking->IsExpanded());
+    EXPECT_TRUE(dlg.GetTree()->IsVisibleRow(dlg.m_rows.staking));
+    dlg.m_rows.tolerance->SetWindowText(windowGone ? L"0.025" : L"0.015");
+    Ok();
+    EXPECT_NEAR(TestApp().GetStakeoutServices().Settings().tolerance, windowGone ? 0.025 : 0.015, 1e-12);
+  }
+  EXPECT_EQ(S().displayTheme, 2);
+}
+
 // A tolerance that is not a distance is refused once, with the tolerance's own message.
 TEST_F(ProgramSettingsDialog, AJunkToleranceBringsOneClearMessage) {
   Open(1);

@@ -2,6 +2,8 @@
 # Helpers for the screen walks (screens.sh, screens_data.sh); sourced, not run.
 # shellcheck source=testing/xvfb_display.sh
 source "$(dirname "${BASH_SOURCE[0]}")/../../../testing/xvfb_display.sh"
+# shellcheck source=testing/require.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../../../testing/require.sh"
 #
 # Each walk runs in a virtual display once per mode (bare X server, then openbox) and per
 # orientation. Taps are addressed to the window that has the focus, at its own coordinates

@@ -177,12 +177,15 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
     }
     SCOPED_TRACE("fix " + std::to_string(k));
     EXPECT_LT(best, 1e-3);
-    const double e = grid[k][0], n = grid[k][1], z = fixes[k].alt - antenna;
-    EXPECT_NEAR(s.position.Z, z, 1e-3);
+    const double e = grid[k][0], n = grid[k][1];
+    // The log's GGA sentences give the altitude above sea level but no geoid separation, so no
+    // ellipsoidal height: the fixes carry none, and the bar shows no cut or fill rather than
+    // one from an invented height.
+    EXPECT_FALSE(IsDefinedValue(s.position.Z)) << s.position.Z;
     EXPECT_NEAR(s.along, design.N - n, 1e-3);
     EXPECT_NEAR(s.across, design.E - e, 1e-3);
     EXPECT_NEAR(s.distance, std::hypot(design.N - n, design.E - e), 1e-3);
-    EXPECT_NEAR(s.cutFill, z - design.Z, 1e-3);  // cut above the design
+    EXPECT_FALSE(IsDefinedValue(s.cutFill)) << s.cutFill;
   }
 
   // The rows show the last fix's deltas to the millimetre; the stored point is that fix.
@@ -196,7 +199,7 @@ TEST_F(GnssEndToEnd, ARecordedMovingReceiverDrivesThePointStakeToTheMillimetre) 
   ASSERT_TRUE(JobPoint(storeKeys.names[0], &stored));
   EXPECT_NEAR(stored.N, lastN, 1e-3);
   EXPECT_NEAR(stored.E, lastE, 1e-3);
-  EXPECT_NEAR(stored.Z, fixes.back().alt - antenna, 1e-3);
+  EXPECT_FALSE(IsDefinedValue(stored.Z)) << stored.Z;  // stored without an elevation
 }
 
 }  // namespace

@@ -373,6 +373,77 @@ TEST_F(StakeAlignmentNavigation, StationOffsetAndCrossingsOnALine) {
   EXPECT_EQ(rows.colour[0], StakeRows::kGreen);
 }
 
+// A position before the alignment's start or past its end has no station of the road: the
+// bar says how far before the start or past the end it lies (in alignment stake-out, and when
+// a point is staked relative to the alignment), and the information says so; beside the road
+// it has its station, and off a curve's end it is off the alignment.
+TEST_F(StakeAlignmentNavigation, APositionBeforeTheStartOrPastTheEndIsReportedSo) {
+  std::vector<PNT> v = {Pt(1000, 0), Pt(1000, 200)};
+  AlignmentLQ* a = Lines(v, 100.0);
+  FakeNav sv;
+  StakeoutSettings s;
+  s.refMode = 0;
+  CSurveyUtility& unit = TestApp().GetSurveyUtility();
+  const struct {
+    double n, e;
+    AlignmentPlace::Kind kind;
+    const wchar_t* row;
+  } cases[] = {
+      {-5, 1003, AlignmentPlace::kBeforeStart, L"5.000m before the start"},
+      {210, 997, AlignmentPlace::kPastEnd, L"10.000m past the end"},
+      {50, 1003, AlignmentPlace::kOn, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.n);
+    const AlignmentPlace place = stake_placeOnAlignment(a, Pt(c.e, c.n, 0));
+    EXPECT_EQ(place.kind, c.kind);
+    StakeNavState st = Along(a);
+    stake_navigate(st, s, sv, c.n, c.e, 0);
+    StakeNavState relative;
+    relative.live = 1;
+    relative.mode = StakeNavState::kPoint;
+    relative.relativeToAlignment = 1;
+    relative.alignment = a;
+    relative.target = Pt(1000, 100, 0);
+    stake_navigate(relative, s, sv, c.n, c.e, 0);
+    for (StakeNavState* each : {&st, &relative}) {
+      for (int page : {1, 3, 4}) {
+        if (each == &relative && page == 1) continue;
+        SCOPED_TRACE(page);
+        each->page = page;
+        const StakeRows rows = stake_rows(*each, s, unit, 0.03, 10);
+        if (!c.row) {
+          // Beside the road: its station (or the station to go).
+          EXPECT_FALSE(rows.value[0].IsEmpty());
+          EXPECT_EQ(rows.value[0].Find(L"before"), -1);
+          EXPECT_EQ(rows.value[0].Find(L"past"), -1);
+          continue;
+        }
+        EXPECT_EQ(rows.caption[0], Caption(24698));
+        EXPECT_EQ(rows.value[0], CString(c.row));
+        EXPECT_EQ(rows.colour[0], StakeRows::kRed);
+        if (page != 1) EXPECT_TRUE(rows.value[1].IsEmpty());
+      }
+    }
+    if (c.row) {
+      EXPECT_EQ(stake_beyondText(place, unit, false),
+                CString(c.kind == AlignmentPlace::kBeforeStart
+                            ? L"The position lies 5.000m before the start of the alignment."
+                            : L"The position lies 10.000m past the end of the alignment."));
+    }
+  }
+  // A curve is not extended: past its end the position is off the alignment.
+  AlignmentLQ* curve = NewAlignment(L"Arc");
+  const PNT start = Pt(0, 0), centre = Pt(50, 0), end = Pt(50, 50);
+  Geometry(curve).AddCurveByCentre(&start, &centre, &end, 0);
+  Finish(curve);
+  EXPECT_EQ(stake_placeOnAlignment(curve, Pt(55, 80, 0)).kind, AlignmentPlace::kOff);
+  StakeNavState st = Along(curve);
+  stake_navigate(st, s, sv, 80, 55, 0);
+  st.page = 3;
+  EXPECT_EQ(stake_rows(st, s, unit, 0.03, 10).value[0], Caption(24619));
+}
+
 TEST_F(StakeAlignmentNavigation, LineModesChooseBetweenTheReferenceAndThePerpendicularCrossing) {
   // An east-going line at northing 100; the position 10 south of it and 2 west of its start.
   std::vector<PNT> v = {Pt(0, 100), Pt(200, 100)};

@@ -34,6 +34,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Sound.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/ScriptedDialog.h"
 #include "app/shell/SurveyUtility.h"
 #include "app/shell/SurveyUtilityCalls.h"
@@ -309,6 +310,7 @@ class SimulatedInstruments {
     g2.DisconnectReceiver(0);
     tw::PumpMessages();
   }
+  tw::testing::PortTestClock clock;  // the links' pauses pass at once
   T2 t2;
   G2 g2;
 

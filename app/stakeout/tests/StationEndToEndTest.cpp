@@ -24,6 +24,7 @@
 #include "app/stakeout/HostCalls.h"
 #include "app/stakeout/tests/EndToEndFixture.h"
 #include "app/totalstation/T2Host.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/PeerTool.h"
 #include "testing/ScriptedDialog.h"
 #include "testing/instruments/GeoComSimulator.h"
@@ -171,6 +172,7 @@ class StationEndToEnd : public EndToEndStake {
   }
   mt::Points points_;
   std::unique_ptr<SurveyManager> survey_;
+  tw::testing::PortTestClock clock_;  // the link's pauses pass at once
   tw::testing::PseudoTerminal pty_;
   tw::testing::GeoComSimulator sim_{pty_};
   TrackingHost tracking_;

@@ -1,6 +1,7 @@
 #pragma once
 // A total-station object linked over a pseudo-terminal ("COM8:", 38400 baud) to the line
 // instrument simulator of one protocol family, for the end-to-end tests of the line protocols.
+// The link runs on a test clock: the protocol's pauses pass at once.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/PseudoTerminal.h"
 
 // Maps "COM8:" to the pseudo-terminal and sets the object up for the model on it.
@@ -57,6 +59,7 @@ class LineLink {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
   }
 
+  tw::testing::PortTestClock clock;
   tw::testing::PseudoTerminal pty;
   tw::testing::LineInstrumentSimulator sim;
   ScriptedT2Host host;

@@ -21,19 +21,20 @@ namespace {
 // empty after the wait began (what was posted has been taken), within a generous deadline.
 class SteppingClock : public CPortClock {
  public:
-  uint32_t TickMs() override { return static_cast<uint32_t>(ms_.load()); }
+  int64_t SteadyMs() override { return ms_.load(); }
   int64_t NowSeconds() override { return 1700000000 + ms_.load() / 1000; }
-  bool Wait(HANDLE stop, uint32_t ms) override {
-    if (stop && WaitForSingleObject(stop, 20) == WAIT_OBJECT_0) return true;
+  DWORD WaitAny(DWORD count, const HANDLE* handles, DWORD ms) override {
+    const HANDLE stop = count ? handles[0] : nullptr;
+    if (stop && WaitForSingleObject(stop, 20) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
     if (stop && idleRounds_) {
       // Two rounds: the first may have looked at the queue before the message was posted.
       const int64_t from = idleRounds_->load();
       for (int i = 0; i < 20000 && idleRounds_->load() < from + 2; ++i)
-        if (WaitForSingleObject(stop, 1) == WAIT_OBJECT_0) return true;
-      if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return true;
+        if (WaitForSingleObject(stop, 1) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
+      if (WaitForSingleObject(stop, 0) == WAIT_OBJECT_0) return WAIT_OBJECT_0;
     }
     ms_ += ms;
-    return false;
+    return WAIT_TIMEOUT;
   }
   std::atomic<int64_t> ms_{0};
   std::atomic<int64_t>* idleRounds_ = nullptr;

@@ -155,7 +155,10 @@ TEST(InstrumentBar, FailuresPromptAndStoreNothing) {
   // A silent instrument: the prompt names the missing answer.
   link.sim.SetFault(tw::testing::LineInstrumentSimulator::Fault::Silent);
   core.SetMeasureMode(1);
-  EXPECT_EQ(core.OnMeasure(), 0);
+  {
+    tw::testing::PortTestClock::NothingComes silent(link.clock);
+    EXPECT_EQ(core.OnMeasure(), 0);
+  }
   EXPECT_EQ(host.prompts.back(), t2bar::FailureTextId(link.t2.LastMeasureError()));
 }
 

@@ -90,34 +90,6 @@ long Searches(LineLink& link) {
   return std::count_if(r.begin(), r.end(), [](const std::string& q) { return q.rfind("*SJ", 0) == 0; });
 }
 
-// The MZQ's own status records, sent the whole time as a working instrument does: a test that
-// takes its time (under a sanitizer) keeps the port's inactivity watch from dropping the link.
-class StatusStream {
- public:
-  explicit StatusStream(LineLink& link)
-      : thread_([this, &link] {
-          std::unique_lock<std::mutex> hold(lock_);
-          while (!stop_) {
-            link.sim.SendSpontaneous("*ST,0,80,45.3000,90.0000,12.5\r\n");
-            stopped_.wait_for(hold, std::chrono::milliseconds(200), [this] { return stop_; });
-          }
-        }) {}
-  ~StatusStream() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      stop_ = true;
-    }
-    stopped_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable stopped_;
-  bool stop_ = false;
-  std::thread thread_;
-};
-
 // Message boxes nobody expected: noted and answered, so that the test fails instead of waiting.
 std::vector<CString> g_unexpectedBoxes;
 int NoteUnexpectedBox(const CString& text, const CString&, UINT) {
@@ -232,7 +204,9 @@ class WorkflowHost : public StoringHost {
 TEST_F(InstrumentBarWindow, MeasureModesMenuStartsTheChosenMode) {
   LineLink link(Family::Mzq, 0x40001);
   ASSERT_EQ(link.t2.Connect(), 1);
-  StatusStream alive(link);
+  // However long the menus take (under a sanitizer), the held clock lets no time pass for the
+  // port's inactivity watch: the link stays up.
+  link.clock.Hold();
   g_unexpectedBoxes.clear();
   tw::SetMessageBoxHook(&NoteUnexpectedBox);
   WorkflowHost host;
@@ -641,6 +615,7 @@ void LevelTimer(HWND, UINT, UINT_PTR, DWORD) {
 TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
   TestApp().SetInstType(2);
   tw::SetMessageBoxHook([](const CString&, const CString&, UINT) { return IDOK; });
+  tw::testing::PortTestClock clock;
   tw::testing::PseudoTerminal pty;
   ASSERT_TRUE(pty.ok());
   tw::testing::LineInstrumentSimulator sim(pty, Family::Mzq);
@@ -708,6 +683,36 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
   }
   tw::SetMessageBoxHook(nullptr);
   TestApp().SetInstType(64);
+}
+
+// The program's link replaced while the bar refresh its last reply posted still waits for the
+// user-interface thread (as the application's services are swapped): the refresh runs later and
+// touches nothing of the link that is gone (under AddressSanitizer it wrote into the freed host).
+TEST_F(InstrumentBarWindow, ARefreshLeftWaitingByAReplacedLinkTouchesNothingOfIt) {
+  tw::testing::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  tw::testing::LineInstrumentSimulator sim(pty, Family::Mzq);
+  {
+    CT2ProgramServices services(TestApp());
+    T2& t2 = *services.TotalStation();
+    pty.MapTo(L"COM8:");
+    ASSERT_EQ(t2.SelectModel(0x40001), 1);
+    T2PortSettings port;
+    port.port = 8;
+    port.baud = 38400;
+    t2.SetPortSettings(port);
+    ASSERT_NE(services.CreateInstrumentBar(frame_), nullptr);
+    sim.Aim(33, 91, 12.5);
+    g_onLevelDialog = [] { CWnd::GetActiveWindow()->PostMessage(WM_COMMAND, IDOK); };
+    frame_->SetTimer(0x7A11, 20, &LevelTimer);
+    ASSERT_EQ(t2.Connect(), 1);  // returns once the level window that opens with it is closed
+    frame_->KillTimer(0x7A11);
+    // The reply's refresh is posted by the receive thread; nothing lets it through before the
+    // link goes (its end joins that thread, so the post is made by then).
+    TSObservation obs;
+    ASSERT_EQ(t2.Measure(obs, 2), 1);
+  }
+  PumpFor(20);
 }
 
 }  // namespace

@@ -61,6 +61,7 @@ TEST(EtxInstruments, RefusalAndSilence) {
   {
     LineLink link(Family::Etx300R, k300R);
     link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
+    tw::testing::PortTestClock::NothingComes silent(link.clock);
     EXPECT_EQ(link.t2.Connect(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
   }

@@ -6,6 +6,7 @@
 
 #include "app/totalstation/T2.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -29,6 +30,7 @@ class GeoComLink : public ::testing::Test {
   }
   void TearDown() override { t2_.Disconnect(); }
 
+  tw::testing::PortTestClock clock_;
   PseudoTerminal pty_;
   GeoComSimulator sim_{pty_};
   T2 t2_;
@@ -94,16 +96,18 @@ TEST_F(GeoComLink, AngleRepliesAnswerOnlyTheirRequest) {
 
 TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   sim_.SetFault(GeoComSimulator::Fault::Silent);
-  t2_.SetSecondMs(100);  // no answer is to come: the waits need no room
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(t2_.Connect(), 0);
+  const int64_t start = clock_.SteadyMs();
+  {
+    tw::testing::PortTestClock::NothingComes silent(clock_);
+    EXPECT_EQ(t2_.Connect(), 0);
+  }
   EXPECT_EQ(t2_.LastErrorText(), T2::kTextNoCommunication);
   EXPECT_EQ(t2_.IsConnected(), 0);
-  // Pre-delay, then six tries of the three wake-up commands with one-second waits.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3 + 6 * 3 + 3));
+  // Six tries of the three wake-up commands with one-second waits (the pre-delay passes at once
+  // on the test clock); three seconds of room.
+  EXPECT_LT(clock_.SteadyMs() - start, (6 * 3 + 3) * int64_t{t2_.SecondMs()});
 
   sim_.SetFault(GeoComSimulator::Fault::None);
-  t2_.SetSecondMs(0);
   ASSERT_EQ(t2_.Connect(), 1);
   pty_.CloseMaster();
   for (int i = 0; i < 100 && t2_.IsConnected(); ++i) Sleep(20);

@@ -8,6 +8,7 @@
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/LineLink.h"
+#include "testing/HangGuard.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
@@ -214,7 +215,7 @@ TEST(LineFamilies, FaultsFailWithinTheirWaits) {
   }
   LineLink link(Family::Mzq, kMzq);
   link.sim.SetFault(Fault::Silent);
-  link.t2.SetSecondMs(100);
+  tw::testing::PortTestClock::NothingComes silent(link.clock);
   EXPECT_EQ(link.t2.Connect(), 0);
   EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
 }
@@ -422,7 +423,7 @@ TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
 
 // A port whose far end is gone is named in the message: before the open (the pseudo-terminal's
 // other side closed) and while the instrument is woken (its other side closes at the first
-// request).
+// request). The wake-up's wait ends with the line, however long its time-out.
 TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
   using Fault = LineInstrumentSimulator::Fault;
   {
@@ -438,14 +439,16 @@ TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
-    // The line's end is noticed while the wake-up waits: their whole seconds leave the room.
-    link.t2.SetSecondMs(1000);
+    // On the held clock the wake-up's wait has no end of its own: only the line's end ends it.
+    link.clock.Hold();
     link.sim.SetFault(Fault::Silent);
     std::thread unplug([&link] {
       for (int i = 0; i < 1000 && link.sim.Requests().empty(); ++i) Sleep(10);
       link.pty.CloseMaster();
     });
+    tw::testing::HangGuard guard(60, "the wake-up did not end with the line");
     EXPECT_EQ(link.t2.Connect(), 0);
+    guard.Done();
     unplug.join();
     EXPECT_EQ(link.t2.IsConnected(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);

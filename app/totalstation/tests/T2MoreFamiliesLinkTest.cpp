@@ -11,6 +11,7 @@
 #include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -70,6 +71,7 @@ TEST(MoreFamilies, LaserMetersPushReadings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    tw::testing::PortTestClock clock;
     PseudoTerminal pty;
     LineInstrumentSimulator sim(pty, c.family);
     LaserHost host;

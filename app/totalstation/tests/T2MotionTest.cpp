@@ -12,6 +12,7 @@
 #include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 #include "tools/calc/AngleText.h"
@@ -45,6 +46,7 @@ class GeoComRobotLink : public ::testing::Test {
   }
   void TearDown() override { t2_.Disconnect(); }
 
+  tw::testing::PortTestClock clock_;
   PseudoTerminal pty_;
   GeoComSimulator sim_{pty_};
   ScriptedT2Host host_;
@@ -123,7 +125,11 @@ TEST_F(GeoComRobotLink, BadSearchModeAsksTheUser) {
   t2_.SetCurrentProfile(p);
   host_.answer = 0;
   const int before = host_.questions;
-  EXPECT_EQ(t2_.SearchPrism(0, nullptr), 0);
+  {
+    // Nothing is searched: only the search's stop goes out, which the instrument leaves unanswered.
+    tw::testing::PortTestClock::NothingComes silent(clock_);
+    EXPECT_EQ(t2_.SearchPrism(0, nullptr), 0);
+  }
   EXPECT_EQ(host_.questions, before + 1);
 }
 

@@ -62,10 +62,13 @@ TEST(RegisterInstruments, UnitsSilenceAndFaultyRecords) {
   {
     LineLink link(Family::Register5600, k5600);
     link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(link.t2.Connect(), 0);
+    const int64_t start = link.clock.SteadyMs();
+    {
+      tw::testing::PortTestClock::NothingComes silent(link.clock);
+      EXPECT_EQ(link.t2.Connect(), 0);
+    }
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_LT(link.clock.SteadyMs() - start, 30 * int64_t{link.t2.SecondMs()});
   }
 }
 

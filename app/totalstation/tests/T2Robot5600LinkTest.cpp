@@ -14,6 +14,7 @@
 #include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/PseudoTerminal.h"
 #include "testing/instruments/Robot5600Simulator.h"
 
@@ -63,6 +64,7 @@ struct RobotLink {
     EXPECT_NEAR(angles.Zenith, 87.25, 1e-5);
   }
 
+  tw::testing::PortTestClock clock;
   PseudoTerminal pty;
   Robot5600Simulator sim;
   ScriptedT2Host host;

@@ -49,6 +49,7 @@ TEST(RoboticAndSeries, SilentInstrumentFailsTheConnect) {
     LineLink link(family, code);
     NoRadioPort(link.t2);
     link.sim.SetFault(tw::testing::LineInstrumentSimulator::Fault::Silent);
+    tw::testing::PortTestClock::NothingComes silent(link.clock);
     EXPECT_EQ(link.t2.Connect(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
   }

@@ -225,6 +225,7 @@ std::chrono::steady_clock::duration TimedWithCancel(Body body, Cancel cancel) {
 TEST(CancelledWaits, ACancelledConnectSaysSoAndTheNextConnectWorks) {
   for (const bool byKey : {true, false}) {
     SCOPED_TRACE(byKey ? "the Cancel key" : "another thread");
+    tw::testing::PortTestClock clock;
     tw::testing::PseudoTerminal pty;
     ASSERT_TRUE(pty.ok());
     CancelKeyHost host;  // outlives the object

@@ -8,6 +8,7 @@
 #include "app/totalstation/tests/T2TestHost.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "platform/system/Threads.h"
+#include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -21,6 +22,7 @@ using tw::testing::PseudoTerminal;
 // A robot (model 0x10001) on the GeoCOM simulator at "COM7:", not yet connected. Call Ready()
 // through ASSERT_TRUE before using it.
 struct GeoComRobot {
+  tw::testing::PortTestClock clock;
   PseudoTerminal pty;
   GeoComSimulator sim{pty};
   ScriptedT2Host host;

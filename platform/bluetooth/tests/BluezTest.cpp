@@ -12,6 +12,7 @@
 
 #include "platform/bluetooth/Bluez.h"
 #include "platform/bluetooth/tests/MockBluez.h"
+#include "testing/Require.h"
 
 namespace {
 
@@ -29,8 +30,9 @@ TEST(Bluez, AddressesReadOnlyInTheirWholeForm) {
 }
 
 TEST(Bluez, NoDaemonIsAClearFailure) {
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   PrivateBus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
   BluezAdapter adapter(bus.address);
   EXPECT_FALSE(adapter.Find());
   EXPECT_FALSE(adapter.LastError().empty());
@@ -39,8 +41,9 @@ TEST(Bluez, NoDaemonIsAClearFailure) {
 }
 
 TEST(Bluez, PowerDiscoverableAndDiscoveryAgainstTheDaemonsInterface) {
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   PrivateBus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
   MockDaemon daemon;
   ASSERT_TRUE(daemon.Run(bus.address));
   BluezAdapter adapter(bus.address);
@@ -79,8 +82,9 @@ namespace {
 // Our agent, called as the daemon calls it during a pairing: the PIN only for the device being
 // paired, the serial port service only; everything else is refused.
 TEST(Bluez, PairingAnswersOnlyTheDeviceBeingPairedAndOnlyItsSerialPort) {
+  TW_REQUIRE_TOOL("dbus-daemon", "dbus-daemon");
   PrivateBus bus;
-  if (bus.address.empty()) GTEST_SKIP() << "dbus-daemon is not available";
+  ASSERT_FALSE(bus.address.empty()) << "dbus-daemon started no bus";
   MockDaemon daemon;
   ASSERT_TRUE(daemon.Run(bus.address));
   BluezAdapter adapter(bus.address);

@@ -102,7 +102,12 @@ TEST_F(PortTest, SilenceIsReportedAndAVanishedInstrumentIsDead) {
   ASSERT_TRUE(Next(text, 3000));
   EXPECT_EQ(text, "COM_INACTIVE 2");
 
+  // The port knows of the end at once, before its reader has handed it on, and the waits on it
+  // end: nothing more can come.
+  EXPECT_FALSE(port_.DeviceGone());
   pty_.CloseMaster();
+  EXPECT_TRUE(port_.DeviceGone());
+  EXPECT_EQ(port_.WaitFor(nullptr, 60000), CGPSSerial::kWaitDeviceGone);
   ASSERT_TRUE(Next(text, 3000));
   EXPECT_EQ(text, "COM_DEAD");
   EXPECT_EQ(port_.Close(), 1);

@@ -1,5 +1,7 @@
 #include "platform/deviceport/PortFramer.h"
 
+#include "platform/deviceport/Crc32.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -103,7 +105,9 @@ TEST(PortFramer, ReadModesCutMessages) {
 
 // A binary frame is read to the length its header gives, sync bytes in its body or not, and its
 // CRC decides. A frame that fails is passed on as it stands (the reader counts it) and the bytes
-// after its sync are read again, so a frame among them is found.
+// after its sync are read again, so a frame among them is found. A frame longer than a message
+// can be is read to its end all the same: when its CRC is right it is passed over, not passed
+// on as a failed frame.
 TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
   const std::string sync = S({0xAA, 0x44, 0x12});
   const std::string header = sync + S({12, 0, 0, 0, 0, 8, 0, 0, 0});
@@ -114,6 +118,12 @@ TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
   const std::string cut = inBody.substr(0, 16);  // bytes lost: its length takes in the next frame
   std::string lengthZero = header;
   lengthZero[8] = 0;
+  // A frame longer than a message can be, with a receiver's 28-byte header (its length high
+  // byte 0x0A: 2,560 bytes of body).
+  const std::string longFrame = Binary(sync + S({28, 0, 0, 0, 0, 0, 0x0A}) + std::string(18, 'h') +
+                                       std::string(2548, 'l') + sync + std::string(9, 'm'));
+  std::string longDamaged = longFrame;
+  longDamaged[2000] ^= 0x01;
   struct Case {
     const char* name;
     std::string bytes;
@@ -127,6 +137,11 @@ TEST(PortFramer, BinaryFramesReadToTheirLengthAndResyncOnlyOnABadCrc) {
       {"a cut frame, then the next frame", cut + other + "$GPZDA\r", {other, "$GPZDA"}, true},
       {"a frame inside a failed frame's length", header + other + std::string(10, 'q'), {other}, true},
       {"no body length", lengthZero + other + "$GPZDA\r", {other, "$GPZDA"}, true},
+      {"a frame longer than a message, passed over",
+       other + longFrame + other + "$GPZDA\r",
+       {other, other, "$GPZDA"},
+       false},
+      {"a long frame damaged", longDamaged + other + "$GPZDA\r", {other, "$GPZDA"}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -181,6 +196,21 @@ TEST(PortFramer, ModeChangeDropsGatheredAndOverlongIsDropped) {
   EXPECT_EQ(f.Message(), "y");
 }
 
+// The framer's table CRC is the bit-by-bit one for every length and alignment.
+TEST(PortFramer, TheSlicedCrcIsTheBitwiseOne) {
+  std::mt19937 random(3);
+  std::string bytes(300, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  for (size_t start = 0; start < 9; ++start)
+    for (size_t n = 0; n + start <= bytes.size(); n += 1 + n / 8) {
+      const std::string part = bytes.substr(start, n);
+      const std::string framed = Binary(part);
+      uint32_t want = 0;
+      for (int i = 0; i < 4; ++i) want |= static_cast<uint32_t>(static_cast<unsigned char>(framed[n + i])) << (8 * i);
+      EXPECT_EQ(deviceport::Crc32(reinterpret_cast<const unsigned char*>(part.data()), n), want) << start << " " << n;
+    }
+}
+
 }  // namespace
 
 // The bulk path gives the messages of byte-by-byte feeding, for any bytes, in every mode.
@@ -197,6 +227,35 @@ TEST(PortFramerBulk, SameMessagesAsByteByByte) {
         data += k < 80   ? static_cast<char>('0' + random() % 60)
                 : k < 90 ? "\r\n>"[random() % 3]
                          : static_cast<char>(random());
+      }
+      // The packets of the packet modes among the bytes, whole, damaged or cut short: binary
+      // frames with their CRC (mode 128), STX packets (8), "$@" blocks (32), '^' packets (64),
+      // "[..B]" blocks (256) and "$$" packets (512), some with a length they cannot have.
+      const std::string sync = S({0xAA, 0x44, 0x12});
+      for (int i = 0; i < 600; ++i) {
+        const int body = 1 + static_cast<int>(random() % 250);
+        const std::string bytes(static_cast<size_t>(body), static_cast<char>("b\x03\r]$"[random() % 5]));
+        std::string packet;
+        switch (random() % 7) {
+          case 0: {
+            const std::string header = sync + S({12, 0, 0, 0, 0, body, 0, 0, 0});
+            packet = Binary(header + bytes);
+            if (random() % 3 == 0 && body > 3) packet = Binary(header + "x" + sync + bytes.substr(4));
+            break;
+          }
+          case 1: packet = S({0x02, 0x10, 0x20, body}) + bytes + "c" + S({0x03}); break;
+          case 2: packet = "$@" + S({0, 0, 0, 0, (body + 8) & 0xFF, (body + 8) >> 8}) + bytes; break;
+          case 3: packet = S({'^', 0x40, 0xBF, body, 0x01}) + bytes; break;
+          case 4: packet = std::string("[xB]") + S({body, 0}) + bytes + "12345"; break;
+          default:
+            packet = S({'$', '$', 0x01, 0x02, body, 0, 0, 0, 0}) + bytes.substr(0, body > 2 ? body - 2 : 0) + "\r\n";
+        }
+        switch (random() % 5) {
+          case 0: packet[random() % packet.size()] ^= 0x04; break;
+          case 1: packet.resize(random() % packet.size()); break;
+          default: break;
+        }
+        data.insert(random() % data.size(), packet);
       }
       data += std::string(2500, 'L') + "\r\n";  // an over-long message
       CPortFramer one, bulk;

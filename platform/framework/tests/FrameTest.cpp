@@ -1,6 +1,7 @@
 // The frame window: docked bars, the view, the single-document template and command routing.
 
 #include "platform/framework/tests/FrameworkFixture.h"
+#include "testing/HangGuard.h"
 
 namespace {
 
@@ -115,4 +116,8 @@ TEST_F(FrameworkTest, SingleDocumentTemplateMakesFrameViewAndDocumentAndRoutesCo
   EXPECT_FALSE(ui.m_bEnabled);  // nobody handles 3002
   frame->DestroyWindow();
   EXPECT_EQ(app->m_pMainWnd, nullptr);
+  // The main window's end quits the message loop: the loop run now takes that quit and ends at
+  // once (left pending, it would end the next test's first modal loop instead).
+  tw::testing::HangGuard guard(20, "the end of the main window posted no quit");
+  EXPECT_EQ(app->Run(), 0);
 }

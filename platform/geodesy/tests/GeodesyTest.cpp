@@ -417,6 +417,19 @@ TEST_F(GeoidTest, BynInBothByteOrdersMatchesGdal) {
       EXPECT_FALSE(m->Height(40.8, -108.2, n)) << "next to the node without data";
     }
   }
+  // A scale factor so small that the values come out beyond any separation (beyond a float,
+  // too): no data, as beyond 9999 m in the other formats, never an infinite height.
+  std::string tiny = Byn(false, 4, std::vector<int32_t>(15, 1000));
+  const double factor = 1e-300;
+  std::memcpy(tiny.data() + 24, &factor, 8);
+  Write("tiny.byn", tiny);
+  {
+    std::string error;
+    auto m = tw::geo::GeoidModel::Load(Host("tiny.byn"), &error);
+    ASSERT_TRUE(m) << error;
+    double n = 0;
+    EXPECT_FALSE(m->Height(40.5, -109.0, n)) << n;
+  }
   // Scaled boundaries are refused with their reason.
   std::string scaled = Byn(false, 4, std::vector<int32_t>(15, 0));
   scaled[50] = 1;

@@ -6,8 +6,10 @@
 #include <tiffio.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/image/RasterImage.h"
 #include "testing/TempDeviceRoot.h"
@@ -78,6 +80,33 @@ void WriteCmykJpeg(const std::string& path) {
   std::fclose(f);
 }
 
+// An RGB JPEG of w x h grey pixels, as libjpeg writes it; its bytes.
+std::string RgbJpegBytes(int w, int h) {
+  jpeg_compress_struct c;
+  jpeg_error_mgr e;
+  c.err = jpeg_std_error(&e);
+  jpeg_create_compress(&c);
+  unsigned char* bytes = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&c, &bytes, &size);
+  c.image_width = static_cast<JDIMENSION>(w);
+  c.image_height = static_cast<JDIMENSION>(h);
+  c.input_components = 3;
+  c.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&c);
+  jpeg_start_compress(&c, TRUE);
+  std::vector<unsigned char> row(static_cast<std::size_t>(w) * 3, 128);
+  while (c.next_scanline < c.image_height) {
+    JSAMPROW r = row.data();
+    jpeg_write_scanlines(&c, &r, 1);
+  }
+  jpeg_finish_compress(&c);
+  jpeg_destroy_compress(&c);
+  std::string out(reinterpret_cast<const char*>(bytes), size);
+  std::free(bytes);
+  return out;
+}
+
 TEST_F(Pictures, TiffKindsReadAsRgbRowsFromTheTop) {
   const struct {
     const char* name;
@@ -116,6 +145,20 @@ TEST_F(Pictures, CmykJpegsDamagedFilesAndTheCap) {
   std::ofstream(Host("bad.jpg"), std::ios::binary) << "\xFF\xD8\xFF\xE0 broken";
   EXPECT_FALSE(ReadRgb(Host("bad.jpg"), &img, &why));
   EXPECT_NE(why.find("damaged"), std::string::npos);
+  // A header that reads and a first component whose quantisation table the file never
+  // defines: libjpeg gives up only once decoding starts, after the picture's memory was taken
+  // (which goes with the refusal).
+  std::string damaged = RgbJpegBytes(64, 48);
+  const std::size_t sof = damaged.find("\xFF\xC0");
+  ASSERT_NE(sof, std::string::npos);
+  damaged[sof + 12] = 3;
+  std::ofstream(Host("undefined-table.jpg"), std::ios::binary) << damaged;
+  int w = 0, h = 0;
+  ASSERT_TRUE(ReadSize(Host("undefined-table.jpg"), &w, &h, &why)) << why;
+  EXPECT_EQ(w, 64);
+  EXPECT_FALSE(ReadRgb(Host("undefined-table.jpg"), &img, &why));
+  EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+  EXPECT_EQ(img.pixels, nullptr);
   std::ofstream(Host("bad.tif"), std::ios::binary) << "II*\0broken";
   EXPECT_FALSE(ReadRgb(Host("bad.tif"), &img, &why));
   std::ofstream(Host("text.tif")) << "hello";

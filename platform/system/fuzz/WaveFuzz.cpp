@@ -2,6 +2,9 @@
 // (a recording read from the file, asked for 16-bit mono at 8 kHz) and the program's sounds
 // (the wave's format and samples found in its bytes; no device is behind the output, so each
 // sound ends with a line in the sound trace, which the harness waits for).
+// Findings kept in the corpus (fuzz/waves):
+// - list-size-ffffffff.wav: a chunk of 0xFFFFFFFF bytes, whose padded size wrapped to nothing so
+//   that its body was read as the next chunk; the file is now refused.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>

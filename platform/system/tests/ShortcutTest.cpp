@@ -10,6 +10,7 @@
 #include "platform/system/Shortcut.h"
 #include "platform/system/SystemError.h"
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "testing/TempDeviceRoot.h"
 
 namespace {
@@ -73,8 +74,8 @@ TEST_F(ShortcutTest, EntryTextEscapesTheProgramPath) {
 // The desktop's own launcher reads the entry back: each path starts the program it names. (GLib
 // looks the program up before it undoes "%%", so a "%" in the path is checked by the text test.)
 TEST_F(ShortcutTest, TheDesktopStartsTheEntryWithAwkwardPaths) {
-  if (std::system("command -v gio >/dev/null 2>&1") != 0) GTEST_SKIP() << "gio is not installed";
-  const bool validate = std::system("command -v desktop-file-validate >/dev/null 2>&1") == 0;
+  TW_REQUIRE_TOOL("gio", "libglib2.0-bin");
+  TW_REQUIRE_TOOL("desktop-file-validate", "desktop-file-utils");
   int n = 0;
   for (const std::string folder : {"plain", "with blank", "$HOME;|&", "it's \"q\"", "back\\slash `x`"}) {
     SCOPED_TRACE(folder);
@@ -83,7 +84,7 @@ TEST_F(ShortcutTest, TheDesktopStartsTheEntryWithAwkwardPaths) {
     const std::wstring target = tw::Utf8ToWide(program);
     ASSERT_TRUE(SHCreateShortcut(L"\\Windows\\Start Menu\\Varnel Layout.lnk", target.c_str()));
     const std::string entry = Host("data/applications/Varnel Layout.desktop");
-    if (validate) { EXPECT_EQ(0, std::system(("desktop-file-validate '" + entry + "'").c_str())); }
+    EXPECT_EQ(0, std::system(("desktop-file-validate '" + entry + "'").c_str()));
     EXPECT_EQ(0, std::system(("gio launch '" + entry + "' >/dev/null 2>&1").c_str()));
     for (int i = 0; i < 100 && !Exists(marker); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_TRUE(Exists(marker));

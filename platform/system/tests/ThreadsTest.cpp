@@ -69,6 +69,45 @@ TEST(Thread, ASuspendedThreadStartsOnResume) {
   CloseHandle(thread);
 }
 
+// A thread-local object whose destructor tells the test it runs and waits until the test lets
+// it finish.
+struct Gate {
+  HANDLE entered = nullptr, release = nullptr;
+};
+struct HeldAtExit {
+  Gate* gate = nullptr;
+  ~HeldAtExit() {
+    if (!gate) return;
+    SetEvent(gate->entered);
+    WaitForSingleObject(gate->release, INFINITE);
+  }
+};
+DWORD HoldAtExit(LPVOID p) {
+  thread_local HeldAtExit held;
+  held.gate = static_cast<Gate*>(p);
+  return 5;
+}
+
+// The handle is signalled once the thread has ended: not while its thread-local objects are
+// still being destroyed after its function returned.
+TEST(Thread, TheHandleIsSignalledAfterTheThreadLocalDestructorsRan) {
+  Gate gate{CreateEvent(nullptr, TRUE, FALSE, nullptr), CreateEvent(nullptr, TRUE, FALSE, nullptr)};
+  HANDLE thread = CreateThread(nullptr, 0, HoldAtExit, &gate, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(gate.entered, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread, 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  SetEvent(gate.release);
+  EXPECT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 5u);
+  CloseHandle(thread);
+  CloseHandle(gate.entered);
+  CloseHandle(gate.release);
+}
+
 TEST(ThreadQueue, FiltersAndPeeksWithoutRemoving) {
   const DWORD me = GetCurrentThreadId();
   MSG msg;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -125,6 +126,30 @@ TEST_F(WaveAudio, OpeningFailsWithATextWhenThereIsNoDeviceOrTheFormatDoesNotFit)
   file.inputFile = Wide(Host("odd.wav"));
   tw::SetWaveDevice(file);
   EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), WAVERR_BADFORMAT);
+  // A chunk that runs past the file's end is refused, 0xFFFFFFFF bytes among them (padded it
+  // once wrapped to nothing, and its body was read as the next chunk); samples that claim more
+  // than the file holds (a recording whose length was never written) still open.
+  auto le32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const std::string canonical = CanonicalWav("abcd");
+  const std::string head = canonical.substr(0, 36), data = canonical.substr(36);
+  const struct {
+    const char* name;
+    std::string bytes;
+    MMRESULT result;
+  } chunks[] = {
+      {"list-ffffffff.wav", head + "LIST" + le32(0xFFFFFFFFu) + data, WAVERR_BADFORMAT},
+      {"list-past-end.wav", head + "LIST" + le32(100) + data, WAVERR_BADFORMAT},
+      {"list.wav", head + "LIST" + le32(3) + "xyz" + std::string(1, '\0') + data, MMSYSERR_NOERROR},
+      {"long-data.wav", head + "data" + le32(0xFFFFFFFFu) + "abcd", MMSYSERR_NOERROR},
+  };
+  for (const auto& c : chunks) {
+    std::ofstream(Host(c.name), std::ios::binary) << c.bytes;
+    file.inputFile = Wide(Host(c.name));
+    tw::SetWaveDevice(file);
+    in = nullptr;
+    EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), c.result) << c.name;
+    if (in) waveInClose(in);
+  }
   file.inputFile = L"/nonexistent/x.wav";
   tw::SetWaveDevice(file);
   EXPECT_EQ(waveInOpen(&in, WAVE_MAPPER, &f, 0, 0, CALLBACK_NULL), MMSYSERR_BADDEVICEID);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/tables/tests/TableTestSupport.h"
+#include "testing/Require.h"
 
 namespace {
 
@@ -273,7 +274,7 @@ TEST_F(TableFileTest, AValueAFieldCannotHoldKeepsTheRecordFromBeingWritten) {
 }
 
 TEST_F(TableFileTest, NumbersWrittenWithFewerDecimalsReadBackTheSameInGdal) {
-  if (std::system("command -v ogrinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo not installed";
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
   const double values[] = {123456789012.25, -1234567890123.5, -99999999.0, 0.1, 999999999.999999};
   Data4 data;
   ASSERT_EQ(data.create(code_, Path("n.dbf").c_str(), kFields), 0);

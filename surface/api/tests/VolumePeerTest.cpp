@@ -6,6 +6,7 @@
 #include "surface/api/kv.h"
 #include "surface/tin/tests/EngineFixture.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 
 #include <gtest/gtest.h>
 
@@ -30,8 +31,7 @@ class VolumePeerTest : public EngineTest {
   void SetUp() override {
     EngineTest::SetUp();
     kvClearManager();
-    if (std::system("/usr/bin/python3 -c 'from osgeo import ogr' >/dev/null 2>&1") != 0)
-      GTEST_SKIP() << "no GDAL python bindings";
+    TW_REQUIRE_PYTHON("osgeo.ogr", "python3-gdal");
   }
   void TearDown() override {
     kvClearManager();

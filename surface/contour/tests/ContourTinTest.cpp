@@ -5,6 +5,7 @@
 #include "surface/contour/tests/ContourCapture.h"
 #include "surface/tin/tests/EngineFixture.h"
 #include "testing/PeerTool.h"
+#include "testing/Require.h"
 
 #include <gtest/gtest.h>
 
@@ -325,7 +326,7 @@ TEST_F(ContourTinTest, SameContoursAsTheStepByStepTracing) {
 // vertex for vertex, each run the other way (matplotlib keeps the higher ground on the left,
 // ours the lower); a closed line may start elsewhere on its loop.
 TEST_F(ContourTinTest, SameLinesAsTricontour) {
-  if (std::system("/usr/bin/python3 -c 'import matplotlib' >/dev/null 2>&1") != 0) GTEST_SKIP() << "no matplotlib";
+  TW_REQUIRE_PYTHON("matplotlib", "python3-matplotlib");
   std::mt19937 rng(11);
   std::uniform_real_distribution<double> u(0, 100);
   std::vector<RPOINT> pts;

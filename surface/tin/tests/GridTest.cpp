@@ -8,6 +8,7 @@
 #include "surface/tin/NumberScan.h"
 #include "surface/tin/TriGrid.h"
 #include "surface/tin/Triangulate.h"
+#include "testing/Require.h"
 
 #include <cmath>
 #include <cstdio>
@@ -40,11 +41,6 @@ Pts framed_points(int n, double w, double h) {
 }
 
 std::string temp_path(const std::string& name) { return test_temp_path(name); }
-
-bool have_program(const char* name) {
-  std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 TEST(NumberScan, FindsTheEndOfNumbers) {
   struct Case {
@@ -164,7 +160,8 @@ TEST_F(EngineTest, TrendGridOfAPolynomialReproducesIt) {
 // Our nodes against GDAL's linear interpolation over its own Delaunay triangulation of the same
 // points. GDAL's cells are centred on its pixels: a raster whose pixel centres are our nodes.
 TEST_F(EngineTest, GridAtNodesMatchesGdalLinearInterpolation) {
-  if (!have_program("gdal_grid") || !have_program("gdal_translate")) GTEST_SKIP() << "gdal_grid not installed";
+  TW_REQUIRE_TOOL("gdal_grid", "gdal-bin");
+  TW_REQUIRE_TOOL("gdal_translate", "gdal-bin");
   Pts pts = random_points(300, 500, 300, 11, [](double x, double y) { return 100 + std::sin(x / 40) * 8 + y * 0.05; });
   SurfaceRecord* s = setPoints(pts);
   g_engine.derivative_order = 0;  // planar inside each triangle, as GDAL's linear method
@@ -266,7 +263,7 @@ TEST_F(EngineTest, TriangulatedGridOfOneTriangleAddsEachCornerOnce) {
 
 // Kriged nodes against an independent solve of the same ordinary kriging systems (numpy).
 TEST_F(EngineTest, KrigedNodesMatchAnIndependentSolve) {
-  if (std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") != 0) GTEST_SKIP() << "numpy missing";
+  TW_REQUIRE_PYTHON("numpy", "python3-numpy");
   Pts pts =
       random_points(60, 100, 80, 21, [](double x, double y) { return 50 + 3 * std::sin(x / 15) + std::cos(y / 10); });
   SurfaceRecord* s = setPoints(pts);

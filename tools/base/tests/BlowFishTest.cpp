@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "testing/Require.h"
 #include "tools/base/BlowFish.h"
 #include "tools/base/IniSettings.h"
 #include "tools/base/RawLineCipher.h"
@@ -157,7 +158,7 @@ TEST(BlowFish, EveryCallStartsFromTheSameChainBlock) {
 
 TEST(BlowFish, MatchesOpenSslOnTheSameKeyAndData) {
 #ifndef TW_HAVE_OPENSSL
-  GTEST_SKIP() << "OpenSSL development files not installed";
+  TW_REQUIRE(false, "OpenSSL's development files (Debian package libssl-dev) when the tests were configured");
 #else
   // Low-level calls that OpenSSL 3 marks as deprecated; they are the peer under test here.
 #pragma GCC diagnostic push

@@ -10,6 +10,7 @@
 
 #include "platform/framework/values/CString.h"
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "tools/base/IniSettings.h"
 #include "testing/TempDeviceRoot.h"
 
@@ -343,7 +344,7 @@ TEST_F(IniSettings, AFailedSaveIsReported) {
 
 TEST_F(IniSettings, PythonConfigParserReadsTheSameGroupsItemsAndValues) {
   const char* python = "/usr/bin/python3";
-  if (!std::filesystem::exists(python)) GTEST_SKIP() << "python3 not installed";
+  TW_REQUIRE(std::filesystem::exists(python), "/usr/bin/python3 (Debian package python3)");
   // Three files: one the ANSI code page holds, one that adds characters whose bytes it leaves
   // undefined, and one that adds characters it does not have.
   for (const int kind : {0, 1, 2}) {
@@ -402,4 +403,60 @@ for section in parser.sections():
     }
     EXPECT_EQ(read, expected);
   }
+}
+
+// What a file of many groups and items reads and writes is the same however its groups and
+// items are looked for: groups taken by name out of the file's order (repeated names, other
+// letter cases, a group that is not there), items read in any order and set again, and the
+// save's bytes. The transcript of reads and the saved file are those of the reader that found
+// each group and item by walking the file and the group's lines.
+TEST_F(IniSettings, GroupsAndItemsLookedUpInAnyOrderReadAndSaveAsBefore) {
+  Write("Tarnwell.ini",
+        "; kept only in the file\n"
+        "Lost=before any group\n"
+        "[B]\nb1=1\nb2=2\nb1=replaced\n\n"
+        "[A]\r\na1=x ; note\r\n  a2 = blanks\r\na3=\"quoted ; value\"\r\n"
+        "[c]\nc1=lower\n"
+        "[B]\nb3=second group line of B\nb2=again\n"
+        "[C]\nc2=upper\n"
+        "[]\norphan=1\n"
+        "[D]\n");
+  // Each group's items that are there, as "group: item=value ...", one line a look.
+  std::wstring transcript;
+  auto note = [&](const wchar_t* group) {
+    transcript += std::wstring(group) + L":";
+    for (const wchar_t* i : {L"c2", L"c1", L"b3", L"b2", L"b1", L"a4", L"a3", L"a2", L"a1", L"e1", L"orphan", L"Lost"})
+      if (config_ItemValid(group, i)) transcript += std::wstring(L" ") + i + L"=" + config_getItemValue(group, i);
+    transcript += L"\n";
+  };
+  ASSERT_EQ(config_openIniFile(), 1);
+  for (const wchar_t* g : {L"C", L"b", L"NONE", L"A", L"B", L"D", L"c", L"B"}) {
+    ASSERT_EQ(config_loadGroup(g), 1);
+    note(g);
+  }
+  config_setItemValue(L"a", L"a2", L"set");
+  config_setItemValue(L"A", L"a4", L"new");
+  config_setItemValue(L"B", L"b1", L"set again");
+  config_setItemValue(L"E", L"e1", L"=");
+  for (const wchar_t* g : {L"A", L"B", L"E"}) note(g);
+  ASSERT_EQ(SaveAll(), 1);
+  EXPECT_EQ(transcript,
+            L"C: c1=lower\n"
+            L"b: b3=second group line of B b2=again\n"
+            L"NONE:\n"
+            L"A: a3=quoted ; value a1=x\n"
+            L"B: b3=second group line of B b2=again\n"
+            L"D:\n"
+            L"c: c1=lower\n"
+            L"B: b3=second group line of B b2=again\n"
+            L"A: a4=new a3=quoted ; value a2=set a1=x\n"
+            L"B: b3=second group line of B b2=again b1=set again\n"
+            L"E: e1==\n");
+  EXPECT_EQ(Read("Tarnwell.ini"),
+            "[C]\r\nc1=lower\r\n\r\n"
+            "[b]\r\nb3=second group line of B\r\nb2=again\r\nb1=set again\r\n\r\n"
+            "[NONE]\r\n\r\n"
+            "[A]\r\na1=x\r\na2=set\r\na3=\"quoted ; value\"\r\na4=new\r\n\r\n"
+            "[D]\r\n\r\n"
+            "[E]\r\ne1==\r\n\r\n");
 }

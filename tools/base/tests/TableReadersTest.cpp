@@ -5,17 +5,13 @@
 #include <cwchar>
 #include <memory>
 
+#include "testing/Require.h"
 #include "tools/base/FigureDB.h"
 #include "tools/base/SegmentPnt.h"
 #include "tools/base/tests/PointsTableSupport.h"
 #include "testing/PeerTool.h"
 
 namespace {
-
-bool HaveTool(const char* tool) {
-  std::string cmd = std::string("command -v ") + tool + " >/dev/null 2>&1";
-  return std::system(cmd.c_str()) == 0;
-}
 
 using tw::testing::RunTool;
 
@@ -61,7 +57,7 @@ class TableReadersTest : public TempFolderTest {
 };
 
 TEST_F(TableReadersTest, GdalReadsThePointsAndFiguresTables) {
-  if (!HaveTool("ogrinfo")) GTEST_SKIP() << "ogrinfo (gdal-bin) is not installed";
+  TW_REQUIRE_TOOL("ogrinfo", "gdal-bin");
   std::string points = RunTool("ogrinfo -ro -al '" + HostPath("job.dbf") + "'");
   ExpectAll(points, {
                         "Feature Count: 2",
@@ -120,7 +116,7 @@ TEST_F(TableReadersTest, GdalReadsThePointsAndFiguresTables) {
 }
 
 TEST_F(TableReadersTest, ShapelibReadsThePointsAndFiguresTables) {
-  if (!HaveTool("dbfdump")) GTEST_SKIP() << "dbfdump (shapelib) is not installed";
+  TW_REQUIRE_TOOL("dbfdump", "shapelib");
   std::string points = RunTool("dbfdump -h -m -r '" + HostPath("job.dbf") + "'");
   ExpectAll(points, {
                         "Field 0: Type=C/String, Title=`NAME', Width=32, Decimals=0",

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "tools/model/CoordGeom.h"
 #include "tools/model/Curve.h"
 #include "tools/model/FStream.h"
@@ -45,8 +46,6 @@ struct TempDir {
   TempDir() { path = tw::testing::MakeTempFolder("tw_model_"); }
   ~TempDir() { fs::remove_all(path); }
 };
-
-bool HaveXmllint() { return std::system("xmllint --version >/dev/null 2>&1") == 0; }
 
 int RunQuiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
@@ -217,7 +216,7 @@ std::vector<const wchar_t*> AttributeArray(const ParsedElement& e) {
 }
 
 TEST(LandXMLWrite, WrittenDocumentIsWellFormedAndValidAgainstTheSchema) {
-  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   TempDir dir;
   TestDoc doc;
   FillDocument(doc);
@@ -225,7 +224,7 @@ TEST(LandXMLWrite, WrittenDocumentIsWellFormedAndValidAgainstTheSchema) {
   WriteDocument(file, FStream::Encoding::Utf8, doc);
   EXPECT_EQ(RunQuiet("xmllint --noout '" + file.string() + "'"), 0);
   const fs::path schema = fs::path(TW_SHARED_DATA_DIR) / "landxml/schema/LandXML-1.2.xsd";
-  if (!fs::exists(schema)) GTEST_SKIP() << "no LandXML schema beside the repository";
+  TW_REQUIRE(fs::exists(schema), "the shared data's LandXML schema " + schema.string());
   EXPECT_EQ(RunQuiet("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'"), 0);
 }
 
@@ -283,7 +282,7 @@ TEST(LandXMLWrite, NamesAndDescriptionsSurviveWriteAndReadBack) {
 }
 
 TEST(LandXMLWrite, AnsiDocumentNamesItsEncodingAndLosesNoCharacter) {
-  if (!HaveXmllint()) GTEST_SKIP() << "xmllint is not installed";
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   TempDir dir;
   TestDoc doc;
   FillDocument(doc);

@@ -2,6 +2,8 @@
 // and the writer stream.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "tools/model/ValueObject.h"
 #include "tools/model/tests/TestCalc.h"
 #include "testing/TempDeviceRoot.h"
+#include "testing/faults/WriteHook.h"
 
 namespace {
 
@@ -581,6 +584,40 @@ TEST_F(SaveDir, FailedSaveIsReportedAndLeavesNothingBehind) {
   EXPECT_FALSE(blocked.Close());
   EXPECT_TRUE(fs::is_directory(dir / "job.xml"));
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+}
+
+// The job's LandXML document goes to disk as the settings files do: its contents written to a
+// file beside the target and flushed to the disk, then renamed over the target, then the
+// folder flushed, so that a power loss leaves the old file or the new one whole. The calls the
+// save makes are those the write hook of the fault runs counts (in a process of its own).
+TEST_F(SaveDir, ASavedDocumentReachesTheDiskBeforeItReplacesTheOldFile) {
+  const fs::path folder = dir / "Job", log = dir / "calls.txt";
+  fs::create_directories(folder);
+  std::ofstream(folder / "job.xml") << "old contents";
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!tw::faults::ArmWriteHook(dir.string(), 0, log.string())) _exit(2);
+    tw::faults::StartCounting();
+    FStream s(tw::Utf8ToWide((folder / "job.xml").string()).c_str());
+    s.write(L"<LandXML/>");
+    _exit(s.Close() ? 0 : 3);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(Read(folder / "job.xml"), "<?xml version=\"1.0\" encoding=\"windows-1252\"?><LandXML/>");
+  // "n call path" a line: the writes and the flush of the temporary file, the rename, the
+  // folder's flush.
+  std::vector<std::string> calls;
+  std::istringstream lines(Read(log));
+  for (std::string line; std::getline(lines, line);) calls.push_back(line.substr(line.find(' ') + 1));
+  ASSERT_GE(calls.size(), 4u) << Read(log);
+  const std::string temp = calls[0].substr(calls[0].find(' ') + 1);
+  EXPECT_EQ(temp.rfind("Job/job.xml.~", 0), 0u) << Read(log);
+  for (std::size_t i = 0; i + 3 < calls.size(); ++i) EXPECT_EQ(calls[i], "write " + temp) << Read(log);
+  EXPECT_EQ(calls[calls.size() - 3], "fsync " + temp) << Read(log);
+  EXPECT_EQ(calls[calls.size() - 2], "rename Job/job.xml") << Read(log);
+  EXPECT_EQ(calls[calls.size() - 1], "fsync Job") << Read(log);
 }
 
 TEST_F(SaveDir, AnsiStreamWritesOneBytePerCharacterAndReferencesTheRest) {

@@ -18,6 +18,7 @@
 
 #include "platform/system/TextCodec.h"
 #include "surface/api/kvSurfaceList.h"
+#include "testing/Require.h"
 #include "tools/model/Definition.h"
 #include "tools/model/FStream.h"
 #include "tools/model/Surface.h"
@@ -189,6 +190,9 @@ void BuildGridSurface(Surface& surface) {
 }
 
 TEST(SurfaceDefinition, AHundredThousandPointSurfaceSurvivesSaveAndReadingBack) {
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
+  const fs::path schema = fs::path(TW_SHARED_DATA_DIR) / "landxml/schema/LandXML-1.2.xsd";
+  TW_REQUIRE(fs::exists(schema), "the shared data's LandXML schema " + schema.string());
   TempDir dir;
   const fs::path file = dir.path / "ground.xml";
   {
@@ -197,11 +201,8 @@ TEST(SurfaceDefinition, AHundredThousandPointSurfaceSurvivesSaveAndReadingBack) 
     WriteSurfaceFile(file, original);
   }
   EXPECT_EQ(RunQuiet("xmllint --noout '" + file.string() + "'"), 0) << "not well formed";
-  const fs::path schema = fs::path(TW_SHARED_DATA_DIR) / "landxml/schema/LandXML-1.2.xsd";
-  if (fs::exists(schema) && RunQuiet("xmllint --version") == 0) {
-    EXPECT_EQ(RunQuiet("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'"), 0)
-        << "not valid against the LandXML schema";
-  }
+  EXPECT_EQ(RunQuiet("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'"), 0)
+      << "not valid against the LandXML schema";
 
   SurfaceReader reader(true);
   std::string error;
@@ -262,7 +263,8 @@ std::vector<std::string> WalkFaces(const std::vector<std::unique_ptr<Surface>>& 
 TEST(SurfaceDefinition, HiddenFacesStayHiddenThroughReadingWritingAndCopying) {
   // A real file whose surfaces mark the faces outside their boundaries with i="1".
   const fs::path source = fs::path(TW_SHARED_DATA_DIR) / "landxml/samples/lutra_Example_Clean.xml";
-  if (!fs::exists(source)) GTEST_SKIP() << "no shared data";
+  TW_REQUIRE(fs::exists(source), "the shared data's " + source.string());
+  TW_REQUIRE_TOOL("xmllint", "libxml2-utils");
   std::vector<std::string> expected;
   {
     std::ifstream in(source);
@@ -293,10 +295,8 @@ TEST(SurfaceDefinition, HiddenFacesStayHiddenThroughReadingWritingAndCopying) {
   for (std::size_t i = 0; i < reader.surfaces.size(); ++i) {
     const fs::path file = dir.path / ("s" + std::to_string(i) + ".xml");
     WriteSurfaceFile(file, *reader.surfaces[i]);
-    if (RunQuiet("xmllint --version") == 0) {
-      EXPECT_EQ(RunQuiet("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'"), 0)
-          << "not valid against the LandXML schema";
-    }
+    EXPECT_EQ(RunQuiet("xmllint --noout --schema '" + schema.string() + "' '" + file.string() + "'"), 0)
+        << "not valid against the LandXML schema";
     SurfaceReader back(true);
     ASSERT_TRUE(back.Read(file, error)) << error;
     for (auto& s : back.surfaces) again.push_back(std::move(s));

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/system/TextCodec.h"
+#include "testing/Require.h"
 #include "tools/model/FStream.h"
 #include "tools/model/XmlReader.h"
 #include "testing/TempDeviceRoot.h"
@@ -109,7 +110,7 @@ TEST_F(XmlReaderTest, TheCodePageIsKnownByItsCommonNamesOnly) {
 TEST_F(XmlReaderTest, ALargeRealFileIsReadInPieces) {
   // Over half a megabyte, so it reaches the parser in several pieces.
   const fs::path file = fs::path(TW_SHARED_DATA_DIR) / "landxml/samples/lutra_3D_modell_underlag_skyfall_20230915.xml";
-  if (!fs::exists(file)) GTEST_SKIP() << "no shared data";
+  TW_REQUIRE(fs::exists(file), "the shared data's " + file.string());
   ASSERT_GT(fs::file_size(file), 1u << 17);
   XmlReader reader;
   int faces = 0, hidden = 0, points = 0;
