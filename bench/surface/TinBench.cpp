@@ -406,7 +406,8 @@ int main(int argc, char** argv) {
   for (long n : sizes)
     if (n < 10000000L)
       for (const std::string& k : shapes) rows.push_back({k, n});
-  bool ten_million = (all_sizes && !tw::bench::Short()) || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
+  bool ten_million =
+      (all_sizes && !tw::bench::Short()) || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
   if (huge && ten_million) rows.push_back({"uniform@grid", 10000000L});
   auto median = [](std::vector<double> v) {
     std::sort(v.begin(), v.end());
