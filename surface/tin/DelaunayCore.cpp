@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -828,28 +829,43 @@ bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int
 // are written in one sequential pass. Writing each triangle straight to its top vertex's place
 // would scatter over the whole output (as following the fans through the adjacency would jump
 // across the whole triangle array once per vertex).
+//
+// When the caller is done with the triangles (spent), the work arrays take the triangles' own
+// storage instead of fresh memory, which the system would first have to clear: the records of
+// corners (12 bytes per triangle) are written over the triangles (32 bytes) as they are read,
+// never ahead of the one being read, and the dealt records (20 bytes) after them.
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
-                          int32_t* tin_neighbours) {
+                          int32_t* tin_neighbours, bool spent = false) {
   // Bands of 2^band_bits vertices: their fans fill about half the second-level cache.
   const int band_bits = 12;
   size_t bands = (size_t(n) >> band_bits) + 1;
   struct Corners {
     int32_t top, first, second;  // the highest first, then the other two counterclockwise
   };
-  auto corners = big_array<Corners>(size_t(ntri));
+  BigArray<Corners> own_corners;
+  Corners* corners;
+  if (spent) {
+    corners = reinterpret_cast<Corners*>(const_cast<Tri*>(tri));
+  } else {
+    own_corners = big_array<Corners>(size_t(ntri));
+    corners = own_corners.get();
+  }
   std::vector<uint32_t> tops(bands + 1, 0), lows(bands + 1, 0);
   size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
-    const Tri& T = tri[t];
-    if (is_ghost(T)) continue;
-    int32_t x = rank[T.v[0]], y = rank[T.v[1]], z = rank[T.v[2]];
+    // Both copied byte-wise, as in place record nc (nc <= t) goes where triangles were read.
+    int32_t v[3];
+    std::memcpy(v, tri[t].v, sizeof v);
+    if ((v[0] | v[1] | v[2]) < 0) continue;  // a ghost
+    int32_t x = rank[v[0]], y = rank[v[1]], z = rank[v[2]];
     // Rotated so that the highest comes first (selections rather than branches: which corner
     // is highest is a coin toss).
     bool ytop = y > x && y > z, ztop = z > x && z > y;
     int32_t top = ytop ? y : ztop ? z : x;
     int32_t a = ytop ? z : ztop ? x : y;
     int32_t b = ytop ? x : ztop ? y : z;
-    corners[nc++] = {top, a, b};
+    const Corners c = {top, a, b};
+    std::memcpy(corners + nc++, &c, sizeof c);
     ++tops[size_t(top >> band_bits) + 1];
     ++lows[size_t(std::max(a, b) >> band_bits) + 1];
   }
@@ -866,8 +882,20 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t top;
     Pair pair;
   };
-  auto top_in = big_array<Top>(nc);
-  auto low_in = big_array<Pair>(nc);  // (middle corner, lowest corner)
+  static_assert(sizeof(Corners) + sizeof(Top) + sizeof(Pair) <= sizeof(Tri) && alignof(Tri) >= alignof(Top));
+  BigArray<Top> own_top;
+  BigArray<Pair> own_low;
+  Top* top_in;
+  Pair* low_in;  // (middle corner, lowest corner)
+  if (spent) {
+    top_in = reinterpret_cast<Top*>(corners + nc);
+    low_in = reinterpret_cast<Pair*>(top_in + nc);
+  } else {
+    own_top = big_array<Top>(nc);
+    own_low = big_array<Pair>(nc);
+    top_in = own_top.get();
+    low_in = own_low.get();
+  }
   {
     std::vector<uint32_t> tf(tops.begin(), tops.end() - 1), lf(lows.begin(), lows.end() - 1);
     for (size_t k = 0; k < nc; ++k) {
@@ -877,7 +905,7 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
       low_in[lf[size_t(mid >> band_bits)]++] = {mid, low};
     }
   }
-  corners.reset();
+  own_corners.reset();
   const int64_t room = int64_t(3) * n;
   int64_t pos = 0;
   tin_index[0] = 0;
@@ -951,7 +979,7 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       ntri = B.ntri;
       if (B.larger_faces) canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
     }
-    return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours);
+    return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours, true);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
