@@ -70,7 +70,8 @@ int run_one(const std::string& kind, long n) {
     surface_math(kOpSubtract, 3, a, b, 0, 1.0);
     what = std::to_string(g_engine.working.nvertices) + " result points";
   } else if (kind == "krige") {
-    g_engine.grid_size_x = g_engine.grid_size_y = 0;  // automatic layout
+    // The automatic layout; a coarse one for a quick run.
+    g_engine.grid_size_x = g_engine.grid_size_y = tw::bench::Short() ? 50.0 : 0.0;
     krige();
     what = std::to_string(a->nx + 1) + "x" + std::to_string(a->ny + 1) + " nodes";
   } else {

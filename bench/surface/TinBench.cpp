@@ -2,25 +2,31 @@
 // which spatially sorts), on the same generated inputs in the same run. Each measurement runs in
 // a child process so that its peak memory is its own.
 //
-//   surface_tin_bench [--no-huge] [--repeat R] [--n N]... [--shapes a,b,...]
+//   surface_tin_bench [--no-huge] [--rounds R] [--n N]... [--shapes a,b,...]
 //                                     the table (1e4, 1e5, 1e6 and uniform at 1e7 unless --no-huge,
-//                                     or the sizes given; fastest of R)
+//                                     or the sizes given): R rounds (5 unless given), ours and
+//                                     CGAL alternating within each, which goes first alternating
+//                                     between rounds; the median of each side and of the rounds'
+//                                     ratios (ours / CGAL), with the ratios' range
 //   surface_tin_bench --check N [--shapes ...]   compare triangle sets with CGAL on N points per input
 //   surface_tin_bench --digest N [--shapes ...]  a digest of our output arrays per input
+//   surface_tin_bench --instructions N [--shapes ...]
+//                                     instructions of each side's triangulation, counted under
+//                                     callgrind (steady on a busy machine), and their ratio
 //   surface_tin_bench --one KIND N IMPL
+//
+// With TW_BENCH_SHORT=1 in the environment the table is one round at 2000 points (a quick run
+// that shows every path works; its figures mean little).
 //
 // Shapes: uniform, lattice, jittered lattice and 100:1 strips near the origin, the same with
 // "@grid" at map-grid coordinates (easting 500,000, northing 4,000,000, millimetres), corridors
 // of six and of three gently curving parallel lines a few metres apart (a point every 0.1-0.2 m)
 // and five dense sites kilometres apart, all at map-grid coordinates.
 //
-// Figures (8-core machine shared with other builds, load 5-11, fastest of 3, seconds at 1e6;
-// runs differ by up to a tenth): uniform@grid 0.80-1.00 against CGAL 0.89-1.08, lattice@grid
-// 1.16-1.27 / 1.21-1.23, corridor 0.92-1.04 / 1.16-1.19, corridor3 0.94-1.18 / 1.01-1.17,
-// clustered 0.92-0.99 / 0.93-1.12. Insertion along the Hilbert curve alone (before the rounds)
-// took on corridor3 0.14 s at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on
-// corridor 6.50 s at 1e6: a line of the corridor inserted ahead of its neighbour left fans of
-// slivers that each point of the neighbour rebuilt (63 triangles per insertion instead of 4).
+// Why the insertion goes in rounds: along the Hilbert curve alone it took on corridor3 0.14 s
+// at 1e5, 1.79 s at 2e5, 4.60 s at 5e5 and 5.79 s at 1e6, on corridor 6.50 s at 1e6: a line of
+// the corridor inserted ahead of its neighbour left fans of slivers that each point of the
+// neighbour rebuilt (63 triangles per insertion instead of 4).
 #include "bench/BenchShort.h"
 #include "surface/engine/SurfaceEngine.h"
 #include "surface/tin/Predicates.h"
@@ -30,7 +36,15 @@
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Triangulation_vertex_base_with_info_2.h>
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define TW_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define TW_COUNT_TOGGLE()
+#endif
+
 #include <sys/resource.h>
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -150,7 +164,9 @@ static int run_one(const std::string& kind, long n, const std::string& impl) {
     std::vector<RPOINT>().swap(pts);
     c0 = cpu_now();
     t0 = now();
+    TW_COUNT_TOGGLE();
     tin_triangulate();
+    TW_COUNT_TOGGLE();
     t1 = now();
     c1 = cpu_now();
     tris = s->tin_index ? s->ntriangles : -1;
@@ -161,8 +177,10 @@ static int run_one(const std::string& kind, long n, const std::string& impl) {
     std::vector<RPOINT>().swap(pts);
     c0 = cpu_now();
     t0 = now();
+    TW_COUNT_TOGGLE();
     DT dt;
     dt.insert(cp.begin(), cp.end());
+    TW_COUNT_TOGGLE();
     t1 = now();
     c1 = cpu_now();
     tris = long(dt.number_of_faces());
@@ -233,6 +251,55 @@ static int digest(long n, const std::vector<std::string>& shapes) {
   return 0;
 }
 
+// Instructions executed by one triangulation (the timed part of --one), counted by callgrind:
+// unlike seconds, the same on a busy machine as on an idle one. -1 when valgrind cannot run.
+static long long count_instructions(const char* self, const std::string& kind, long n, const std::string& impl) {
+  char out[] = "/tmp/tinbenchcgXXXXXX";
+  int fd = mkstemp(out);
+  if (fd < 0) return -1;
+  close(fd);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int devnull = open("/dev/null", O_WRONLY);
+    if (devnull >= 0) {
+      dup2(devnull, 1);
+      dup2(devnull, 2);
+    }
+    std::string file = std::string("--callgrind-out-file=") + out, ns = std::to_string(n);
+    execlp("valgrind", "valgrind", "--tool=callgrind", "--collect-atstart=no", file.c_str(), self, "--one",
+           kind.c_str(), ns.c_str(), impl.c_str(), (char*)nullptr);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  long long total = -1;
+  if (FILE* f = std::fopen(out, "r")) {
+    char line[512];
+    while (std::fgets(line, sizeof line, f))
+      if (std::strncmp(line, "totals:", 7) == 0 || std::strncmp(line, "summary:", 8) == 0)
+        total = std::atoll(std::strchr(line, ':') + 1);
+    std::fclose(f);
+  }
+  std::remove(out);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? total : -1;
+}
+
+static int instructions(const char* self, long n, const std::vector<std::string>& shapes) {
+  std::printf("%-13s %9s %16s %16s %7s\n", "input", "n", "ours instr", "cgal instr", "ratio");
+  int failed = 0;
+  for (const std::string& kind : shapes) {
+    long long a = count_instructions(self, kind, n, "ours"), b = count_instructions(self, kind, n, "cgal");
+    if (a <= 0 || b <= 0) {
+      std::printf("%-13s %9ld  failed (is valgrind installed?)\n", kind.c_str(), n);
+      ++failed;
+      continue;
+    }
+    std::printf("%-13s %9ld %16lld %16lld %7.2f\n", kind.c_str(), n, a, b, double(a) / double(b));
+    std::fflush(stdout);
+  }
+  return failed ? 1 : 0;
+}
+
 static const std::vector<std::string> kShapes = {
     "uniform",       "lattice",      "jittered",     "strip-x",  "strip-y",   "uniform@grid", "lattice@grid",
     "jittered@grid", "strip-x@grid", "strip-y@grid", "corridor", "corridor3", "clustered"};
@@ -300,7 +367,6 @@ static int check(long n, const std::vector<std::string>& shapes) {
 int main(int argc, char** argv) {
   if (argc >= 5 && std::strcmp(argv[1], "--one") == 0) return run_one(argv[2], std::atol(argv[3]), argv[4]);
   bool huge = !tw::bench::Short();
-  int repeat = tw::bench::Pick(3, 1);
   std::vector<long> sizes;
   std::vector<std::string> shapes = kShapes;
   for (int i = 1; i < argc; ++i) {
@@ -316,15 +382,20 @@ int main(int argc, char** argv) {
   }
   if (argc >= 3 && std::strcmp(argv[1], "--check") == 0) return check(std::atol(argv[2]), shapes);
   if (argc >= 3 && std::strcmp(argv[1], "--digest") == 0) return digest(std::atol(argv[2]), shapes);
+  if (argc >= 3 && std::strcmp(argv[1], "--instructions") == 0)
+    return instructions(argv[0], std::atol(argv[2]), shapes);
+  int rounds = tw::bench::Pick(5, 1);
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--no-huge") == 0) huge = false;
-    else if (std::strcmp(argv[i], "--repeat") == 0 && i + 1 < argc) repeat = std::max(1, std::atoi(argv[++i]));
+    else if ((std::strcmp(argv[i], "--rounds") == 0 || std::strcmp(argv[i], "--repeat") == 0) && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
     else if (std::strcmp(argv[i], "--n") == 0 && i + 1 < argc) sizes.push_back(std::atol(argv[++i]));
   }
-  // The machine may be shared: each side runs `repeat` times, alternating, and the fastest run
-  // counts, in elapsed and (separately) in processor seconds.
-  std::printf("%-13s %9s %10s %10s %7s %9s %9s %7s %9s %9s %8s\n", "input", "n", "ours s", "cgal s", "ratio",
-              "ours cpu", "cgal cpu", "ratio", "ours MB", "cgal MB", "tris ok");
+  // The machine may be shared: both sides run in every round, one after the other, and which
+  // goes first alternates; a round's ratio compares two runs made moments apart. Elapsed and
+  // processor seconds are both shown.
+  std::printf("%-13s %9s %7s %9s %9s %7s %13s %9s %8s %8s %8s\n", "input", "n", "rounds", "ours s", "cgal s", "ratio",
+              "ratio range", "cpu ratio", "ours MB", "cgal MB", "tris ok");
   struct Row {
     std::string kind;
     long n;
@@ -332,28 +403,56 @@ int main(int argc, char** argv) {
   std::vector<Row> rows;
   bool all_sizes = sizes.empty();
   if (all_sizes) sizes = tw::bench::Pick<std::vector<long>>({10000L, 100000L, 1000000L}, {2000L});
-  bool failed = false;
   for (long n : sizes)
     if (n < 10000000L)
       for (const std::string& k : shapes) rows.push_back({k, n});
-  bool ten_million = all_sizes || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
+  bool ten_million =
+      (all_sizes && !tw::bench::Short()) || std::find(sizes.begin(), sizes.end(), 10000000L) != sizes.end();
   if (huge && ten_million) rows.push_back({"uniform@grid", 10000000L});
+  auto median = [](std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t m = v.size() / 2;
+    return v.size() % 2 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+  };
+  int failed = 0;
   for (auto& r : rows) {
-    int reps = r.n >= 10000000L ? 1 : repeat;
-    Result a, b;
-    double acpu = -1, bcpu = -1;
+    int reps = r.n >= 10000000L ? 1 : rounds;
+    std::vector<double> ours, theirs, ratio, cpu_ratio;
+    double peak = 0, their_peak = 0;
+    bool same = true;
     for (int k = 0; k < reps; ++k) {
-      Result x = measure(argv[0], r.kind, r.n, "ours");
-      Result y = measure(argv[0], r.kind, r.n, "cgal");
-      if (a.seconds < 0 || x.seconds < a.seconds) a = x;
-      if (b.seconds < 0 || y.seconds < b.seconds) b = y;
-      if (acpu < 0 || x.cpu < acpu) acpu = x.cpu;
-      if (bcpu < 0 || y.cpu < bcpu) bcpu = y.cpu;
-      failed = failed || x.seconds < 0 || y.seconds < 0;
+      Result x, y;
+      if (k % 2 == 0) {
+        x = measure(argv[0], r.kind, r.n, "ours");
+        y = measure(argv[0], r.kind, r.n, "cgal");
+      } else {
+        y = measure(argv[0], r.kind, r.n, "cgal");
+        x = measure(argv[0], r.kind, r.n, "ours");
+      }
+      if (x.seconds < 0 || y.seconds <= 0) {
+        same = false;
+        continue;
+      }
+      ours.push_back(x.seconds);
+      theirs.push_back(y.seconds);
+      ratio.push_back(x.seconds / y.seconds);
+      cpu_ratio.push_back(y.cpu > 0 ? x.cpu / y.cpu : 0.0);
+      peak = std::max(peak, x.peak_mb);
+      their_peak = std::max(their_peak, y.peak_mb);
+      same = same && x.tris == y.tris;
     }
-    std::printf("%-13s %9ld %10.3f %10.3f %7.2f %9.3f %9.3f %7.2f %9.0f %9.0f %8s\n", r.kind.c_str(), r.n, a.seconds,
-                b.seconds, b.seconds > 0 ? a.seconds / b.seconds : 0.0, acpu, bcpu, bcpu > 0 ? acpu / bcpu : 0.0,
-                a.peak_mb, b.peak_mb, a.tris == b.tris ? "yes" : "NO");
+    if (ratio.empty()) {
+      std::printf("%-13s %9ld  failed\n", r.kind.c_str(), r.n);
+      ++failed;
+      continue;
+    }
+    char range[32];
+    std::snprintf(range, sizeof range, "%.2f-%.2f", *std::min_element(ratio.begin(), ratio.end()),
+                  *std::max_element(ratio.begin(), ratio.end()));
+    std::printf("%-13s %9ld %7zu %9.3f %9.3f %7.2f %13s %9.2f %8.0f %8.0f %8s\n", r.kind.c_str(), r.n, ratio.size(),
+                median(ours), median(theirs), median(ratio), range, median(cpu_ratio), peak, their_peak,
+                same ? "yes" : "NO");
+    if (!same) ++failed;
     std::fflush(stdout);
   }
   return failed ? 1 : 0;

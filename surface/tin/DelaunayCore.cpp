@@ -1,10 +1,14 @@
 #include "surface/tin/DelaunayCore.h"
 
+#include "surface/tin/BigArray.h"
 #include "surface/tin/Predicates.h"
 #include "surface/tin/RecordSort.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <map>
@@ -20,12 +24,16 @@
 // a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
 // and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
 // Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
-// finally triangulated by the vertex-order rule that the stored TINs have always had (see
-// canonicalise_cocircular).
+// triangulated by the vertex-order rule that the stored TINs have always had: faces of four as
+// they form (Builder::settle_ties), larger ones at the end (see canonicalise_cocircular).
 //
 // Memory layout matters more than operation counts here: a triangle's corners and neighbours
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
-// into insertion order so that the coordinates of neighbouring vertices sit close together.
+// into insertion order so that the coordinates of neighbouring vertices sit close together (in
+// vertex order instead, the insertion takes a third longer). The large arrays are in huge pages
+// (BigArray.h). The predicates are tested two at a time in SSE2 registers where the insertion
+// has two at hand (the two triangles beyond a triangle of the cavity, the two edges ahead in the
+// walk); branches on outcomes that are coin tosses are avoided where a selection does.
 
 namespace {
 
@@ -50,6 +58,9 @@ struct XY {
 
 inline int next3(int i) { return i == 2 ? 0 : i + 1; }
 inline int prev3(int i) { return i == 0 ? 2 : i - 1; }
+// next3 and prev3 by table, for indices the compiler cannot see (kNext also maps 3 to 1 and 4 to 2).
+constexpr int kNext[5] = {1, 2, 0, 1, 2};
+constexpr int kPrev[3] = {2, 0, 1};
 inline bool is_ghost(const Tri& t) { return (t.v[0] | t.v[1] | t.v[2]) < 0; }
 
 // Is p strictly between a and b (collinear with both)?
@@ -63,9 +74,9 @@ inline bool strictly_between(const double* a, const double* b, const double* p) 
 // table steps four levels at a time; a grid padded to a multiple of four levels keeps the real
 // grid in its first quarter at every level, which the curve traverses first and whole.
 struct HilbertTable {
-  uint16_t next[4][256];  // [state][x nibble << 4 | y nibble] -> 8 digit bits << 2 | state
+  uint16_t next[4][256] = {};  // [state][x nibble << 4 | y nibble] -> 8 digit bits << 2 | state
 
-  HilbertTable() {
+  constexpr HilbertTable() {
     for (uint32_t state = 0; state < 4; ++state)
       for (uint32_t xy = 0; xy < 256; ++xy) {
         uint32_t x = xy >> 4, y = xy & 15, swap = state & 1, flip = state >> 1, d = 0;
@@ -83,8 +94,10 @@ struct HilbertTable {
   }
 };
 
-uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
-  static const HilbertTable table;
+constexpr HilbertTable kHilbert;
+
+inline uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
+  const HilbertTable& table = kHilbert;
   uint64_t d = 0;
   uint32_t state = 0;
   for (int l = (levels + 3) / 4 * 4 - 4; l >= 0; l -= 4) {
@@ -112,9 +125,12 @@ uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 // The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
 // the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
 // occupies one cell in thousands); points that share a cell keep the caller's order.
-constexpr int kNumberBits = 28;
 
-std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
+// Cells of the curve per point, at most: fine enough that points sharing a cell are rare even
+// where a survey is dense along lines (corridors).
+constexpr double kCellsPerPoint = 4096.0;
+
+void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -129,25 +145,24 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
   int round_bits = 0;
   while ((1 << round_bits) <= deepest) ++round_bits;
-  // One 64-bit word per point: the round, the curve's position (at most 32 bits), and the
-  // point's number (28 bits; no more points are triangulated).
+  // One 64-bit word per point: the round, the curve's position, and the point's number (at
+  // most 28 bits; no more points are triangulated).
+  int number_bits = 1;
+  while ((int64_t(1) << number_bits) < int64_t(n)) ++number_bits;
   int levels = 1;
-  while (levels < 16 && std::ldexp(1.0, 2 * levels) < 4096.0 * double(n)) ++levels;
+  while (2 * (levels + 1) + round_bits + number_bits <= 64 && std::ldexp(1.0, 2 * levels) < kCellsPerPoint * double(n))
+    ++levels;
   double side = std::ldexp(1.0, levels) - 1;
   // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
   const uint64_t curve_mask = (uint64_t(1) << (2 * levels)) - 1;
-  std::vector<uint64_t> keys(static_cast<size_t>(n));
+  auto keys = big_array<uint64_t>(size_t(n));
   for (int32_t i = 0; i < n; ++i) {
     uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
     z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
     z ^= z >> 31;
-    int depth = 0;
-    while (depth < deepest && (z & 3) == 0) {
-      ++depth;
-      z >>= 2;
-    }
+    int depth = std::min(deepest, std::countr_zero(z) / 2);
     uint64_t key = 0;
     if (scale > 0) {
       auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
@@ -157,7 +172,7 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
     // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
     if (depth % 2 != 0) key = ~key & curve_mask;
     key |= uint64_t(deepest - depth) << (2 * levels);
-    keys[size_t(i)] = (key << kNumberBits) | uint64_t(i);
+    keys[size_t(i)] = (key << number_bits) | uint64_t(i);
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred (on even
   // data; the buckets of dense clusters are refined by their next digits), each then sorted in
@@ -165,17 +180,20 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   int bits = 2 * levels + round_bits;
   int digit = 1;
   while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
-  int shift = kNumberBits + bits - digit;
+  int shift = number_bits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
-  for (uint64_t k : keys) ++start[((k >> shift) & mask) + 1];
+  for (int32_t i = 0; i < n; ++i) ++start[((keys[size_t(i)] >> shift) & mask) + 1];
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  auto sorted = std::make_unique_for_overwrite<uint64_t[]>(size_t(n));
+  auto sorted = big_array<uint64_t>(size_t(n));
   {
     std::vector<int32_t> fill(start.begin(), start.end() - 1);
-    for (uint64_t k : keys) sorted[size_t(fill[(k >> shift) & mask]++)] = k;
+    for (int32_t i = 0; i < n; ++i) {
+      uint64_t k = keys[size_t(i)];
+      sorted[size_t(fill[(k >> shift) & mask]++)] = k;
+    }
   }
-  std::vector<uint64_t>().swap(keys);
+  keys.reset();
   int32_t largest = 0;
   for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, start[d + 1] - start[d]);
   std::unique_ptr<uint64_t[]> scratch;
@@ -183,25 +201,98 @@ std::vector<int32_t> insertion_order(const RPOINT* pts, int32_t n) {
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1)
       msd_radix_sort(
-          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), kNumberBits, shift,
+          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), number_bits, shift,
           [](uint64_t k) { return k; }, std::less<uint64_t>());
-  std::vector<int32_t> order(static_cast<size_t>(n));
-  for (int32_t i = 0; i < n; ++i) order[size_t(i)] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << kNumberBits) - 1));
-  return order;
+  for (int32_t i = 0; i < n; ++i) order[i] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << number_bits) - 1));
+  // The first two points along the curve and the first point off their line make the first
+  // triangle, then the rest follow along the curve.
+  if (first_triangle && n >= 3) {
+    int32_t a = order[0], b = order[1], c = 2;
+    while (c < n && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
+    if (c < n) std::rotate(order + 2, order + c, order + c + 1);
+  }
 }
+
+// The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
+// is taken from the coordinates: the triangulation settles its cocircular faces while its
+// corners are still numbered in insertion order, beside the coordinates in that order (while
+// densifying, new points are numbered before they are sorted anyway).
+struct VertexOrder {
+  const XY* xy;  // by corner number
+  const XY& at(int v) const { return xy[v]; }
+  bool less(int a, int b) const {
+    const XY &p = at(a), &q = at(b);
+    return p.y < q.y || (p.y == q.y && p.x < q.x);
+  }
+};
+
+bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
+  // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
+  const XY &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
+  return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
+}
+
+// A face of four cocircular points (two triangles joined by their only tied edges) split the
+// way the vertex-order rule splits it (see face_triangles): by the diagonal that avoids the
+// highest of the four, or from the highest when the four are an axis-parallel rectangle. The
+// edge opposite corner i of t is the tied one; true when the diagonal was flipped (then
+// t = (w, x, z), u = (z, y, w), tied across their corner 1).
+bool settle_pair(Tri* tri, int t, int i, const VertexOrder& vo) {
+  int hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
+  int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
+  const XY q[4] = {vo.at(w), vo.at(x), vo.at(z), vo.at(y)};  // counterclockwise; x-y is the diagonal
+  auto less = [](const XY& p, const XY& r) { return p.y < r.y || (p.y == r.y && p.x < r.x); };
+  int k = 0;
+  for (int m = 1; m < 4; ++m)
+    if (less(q[k], q[m])) k = m;
+  const XY &P = q[k], &a = q[(k + 1) & 3], &c = q[(k + 2) & 3], &b = q[(k + 3) & 3];
+  // P, a, c, b the corners of an axis-parallel rectangle (see rectangle_tie): the diagonal P-c,
+  // else a-b. The diagonal x-y joins corners 1 and 3 of the quad.
+  bool rectangle = less(b, a) && a.x == c.x && b.x == P.x && a.y == P.y && b.y == c.y;
+  if (rectangle == bool(k & 1)) return false;
+  auto link = [tri](int h1, int h2) {
+    tri[h1 >> 2].n[h1 & 3] = h2;
+    tri[h2 >> 2].n[h2 & 3] = h1;
+  };
+  // Flip x-y to w-z.
+  int Ntx = tri[t].n[next3(i)], Nty = tri[t].n[prev3(i)];
+  int Nuy = tri[u].n[next3(j)], Nux = tri[u].n[prev3(j)];
+  tri[t].v[0] = w;
+  tri[t].v[1] = x;
+  tri[t].v[2] = z;
+  tri[u].v[0] = z;
+  tri[u].v[1] = y;
+  tri[u].v[2] = w;
+  link(4 * t + 0, Nuy);
+  link(4 * t + 1, 4 * u + 1);
+  link(4 * t + 2, Nty);
+  link(4 * u + 0, Ntx);
+  link(4 * u + 2, Nux);
+  tri[t].ties = tri[u].ties = 2;  // the new diagonal, opposite corner 1 of both
+  return true;
+}
+
+// The cavity's boundary while inserting: an edge a -> b (counterclockwise round the cavity), the
+// half-edge beyond it, and whether the triangle beyond has the new point on its circle.
+struct Edge {
+  int32_t a, b, outer, tie;
+};
+// A half-edge into a triangle beyond the cavity, with that triangle's conflict test (bit 0: in
+// conflict, bit 1: the point on its circle).
+struct Item {
+  int32_t half, result;
+};
 
 class Builder {
  public:
   Builder(const XY* xy, int32_t n)
-      : P(xy),
-        tri(std::make_unique_for_overwrite<Tri[]>(size_t(2) * size_t(n) + 2)),
-        capacity(size_t(2) * size_t(n) + 2) {}
+      : P(xy), tri(big_array<Tri>(size_t(2) * size_t(n) + 2)), capacity(size_t(2) * size_t(n) + 2) {}
 
   // Room for the two triangles (finite or ghost) that every insertion adds.
   void reserve(size_t need) {
     if (need <= capacity) return;
     size_t grown = std::max(need, capacity + capacity / 2 + 16);
-    auto bigger = std::make_unique_for_overwrite<Tri[]>(grown);
+    auto bigger = big_array<Tri>(grown);
     std::copy(tri.get(), tri.get() + ntri, bigger.get());
     tri = std::move(bigger);
     capacity = grown;
@@ -209,10 +300,10 @@ class Builder {
 
   const double* at(int32_t v) const { return &P[v].x; }
 
-  // The first triangle (vertices 0, 1, 2, not collinear) and its three ghosts.
-  void init() {
-    int v[3] = {0, 1, 2};
-    if (orient2d(at(0), at(1), at(2)) < 0) std::swap(v[1], v[2]);
+  // The first triangle (vertices a, b, c, not collinear) and its three ghosts.
+  void init(int32_t a = 0, int32_t b = 1, int32_t c = 2) {
+    int v[3] = {a, b, c};
+    if (orient2d(at(a), at(b), at(c)) < 0) std::swap(v[1], v[2]);
     Tri& t = tri[0];
     for (int i = 0; i < 3; ++i) t.v[i] = v[i];
     t.ties = 0;
@@ -235,111 +326,237 @@ class Builder {
   }
 
   // Visibility walk (O. Devillers, S. Pion, M. Teillaud, "Walking in a triangulation",
-  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, and the
-  // first edge tried is chosen at random so the walk cannot cycle.
-  int locate(const double* p) {
+  // Int. J. Found. Comput. Sci. 13 (2002)): the edge just crossed is not tested again, the other
+  // two are tested together, and when p is beyond both, which one is crossed is chosen at
+  // random so the walk cannot cycle. on_edge: p lies on the line of an edge of the triangle
+  // found (only then can it be one of its corners).
+  int locate(const double* p, bool& on_edge) {
     int t = last;
-    int from = 3;
+    const Tri* T = &tri[size_t(t)];
+    // The first triangle: all three edges.
+    int e = 0, zero = 0;
+    for (; e < 3; ++e) {
+      double o = orient2d(at(T->v[kNext[e]]), at(T->v[kPrev[e]]), p);
+      if (o < 0) break;
+      zero |= o == 0;
+    }
+    if (e == 3) {
+      on_edge = zero;
+      return t;
+    }
     for (;;) {
-      rng ^= rng << 13;
-      rng ^= rng >> 17;
-      rng ^= rng << 5;
-      int r = int((rng >> 8) % 3);
-      const Tri& T = tri[size_t(t)];
-      int e = r;
-      int k = 0;
-      for (; k < 3; ++k, e = next3(e)) {
-        if (e == from) continue;
-        if (orient2d(at(T.v[next3(e)]), at(T.v[prev3(e)]), p) < 0) break;
-      }
-      if (k == 3) return t;
-      int h = T.n[e];
+      int h = T->n[e];
       t = h >> 2;
-      if (is_ghost(tri[size_t(t)])) return t;
-      from = h & 3;
+      T = &tri[size_t(t)];
+      if (is_ghost(*T)) {
+        on_edge = false;
+        return t;
+      }
+      // Entered across the edge opposite corner `from`: the other two edges run from the
+      // corner before it to it, and from it to the corner after it.
+      int from = h & 3;
+      const double* f = at(T->v[from]);
+      int r = orient2d2(at(T->v[kPrev[from]]), f, f, at(T->v[kNext[from]]), p);
+      if (r & 3) {
+        if ((r & 3) == 3) {
+          if (bits_left == 0) {
+            rng ^= rng << 13;
+            rng ^= rng >> 7;
+            rng ^= rng << 17;
+            bits = rng;
+            bits_left = 64;
+          }
+          r = 1 + int(bits & 1);
+          bits >>= 1;
+          --bits_left;
+        }
+        // Lane 0 is the edge opposite the corner after `from`, lane 1 the one before.
+        e = (r & 1) ? kNext[from] : kPrev[from];
+        continue;
+      }
+      on_edge = r != 0;
+      return t;
     }
   }
 
-  // Does p lie strictly inside the circumcircle of u (for a ghost: strictly outside its hull
-  // edge, or on the open edge)? tie: p on the circle.
-  bool conflict(const Tri& u, const double* p, bool& tie) const {
-    if (!is_ghost(u)) {
-      double ic = incircle(at(u.v[0]), at(u.v[1]), at(u.v[2]), p);
-      tie = ic == 0;
-      return ic > 0;
-    }
+  // Room in the cavity's work arrays for `need` triangles.
+  void grow_work(size_t need) {
+    size_t cap = std::max(need, 2 * work_cap);
+    cavity.resize(cap + 3);
+    stack.resize(cap + 3);
+    boundary.resize(cap + 3);
+    work_cap = cap;
+  }
+
+  // Is p strictly outside the hull edge of the ghost u, or on the open edge?
+  [[gnu::noinline]] bool ghost_conflict(const Tri& u, const double* p) const {
     // Ghost (a, b, inf) in counterclockwise rotation: the hull edge a->b has the inside on its
     // right.
     int k = u.v[0] == kInf ? 0 : u.v[1] == kInf ? 1 : 2;
-    const double* a = at(u.v[next3(k)]);
-    const double* b = at(u.v[prev3(k)]);
+    const double* a = at(u.v[kNext[k]]);
+    const double* b = at(u.v[kPrev[k]]);
     double o = orient2d(a, b, p);
     if (o > 0) return true;
     if (o < 0) return false;
     return strictly_between(a, b, p);
   }
 
+  // The conflict test of the triangle across half-edge o: bit 0 when p is in conflict with it,
+  // bit 1 when p lies on its circle.
+  int test_one(int o, const double* p) const {
+    const Tri& U = tri[size_t(o >> 2)];
+    if (is_ghost(U)) return ghost_conflict(U, p) ? 1 : 0;
+    double ic = incircle(at(U.v[0]), at(U.v[1]), at(U.v[2]), p);
+    return (ic > 0 ? 1 : 0) | (ic == 0 ? 2 : 0);
+  }
+
+  // The same for two triangles at once: bits 0 and 1 of each in r0 and r1.
+  [[gnu::always_inline]] void test_two(int o0, int o1, const double* p, int& r0, int& r1) const {
+    const Tri& U = tri[size_t(o0 >> 2)];
+    const Tri& W = tri[size_t(o1 >> 2)];
+    if ((U.v[0] | U.v[1] | U.v[2] | W.v[0] | W.v[1] | W.v[2]) < 0) [[unlikely]] {
+      r0 = test_one(o0, p);
+      r1 = test_one(o1, p);
+      return;
+    }
+    int f = incircle2(at(U.v[0]), at(U.v[1]), at(U.v[2]), at(W.v[0]), at(W.v[1]), at(W.v[2]), p);
+    r0 = (f & 1) | ((f >> 1) & 2);
+    r1 = ((f >> 1) & 1) | ((f >> 2) & 2);
+  }
+
+  // The triangle across half-edge o is beyond the cavity (test result r): it gets a new
+  // neighbour across this edge, and its tie bit now says whether that one shares its circle.
+  // The edge runs from the corner after j's to the one before.
+  [[gnu::always_inline]] void boundary_edge(int o, int r, Edge* bnd, size_t& nb, int& any_tie) {
+    Tri& U = tri[size_t(o >> 2)];
+    int j = o & 3, tie = r >> 1;
+    if ((U.ties | tie) != 0) [[unlikely]] {
+      U.ties = (U.ties & ~(1 << j)) | (tie << j);
+      any_tie |= tie;
+    }
+    bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
+  }
+
   // -1, or the vertex at p's place (then nothing changed).
   int32_t insert(int32_t pi) {
     const double* p = at(pi);
-    int t0 = locate(p);
-    for (int32_t v : tri[size_t(t0)].v)
-      if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
+    bool on_edge;
+    int t0 = locate(p, on_edge);
+    if (on_edge) {
+      const Tri& T = tri[size_t(t0)];
+      for (int32_t v : T.v)
+        if (v >= 0 && P[v].x == p[0] && P[v].y == p[1]) return v;
+    }
     // The triangles in conflict form a tree through their shared edges (the cavity is a
     // star-shaped polygon with no vertex inside), so a depth-first search needs no marks;
-    // taking each triangle's edges counterclockwise yields the cavity's boundary in order.
-    cavity.clear();
-    boundary.clear();
-    stack.clear();
-    cavity.push_back(t0);
-    stack.push_back(4 * t0 + 2);
-    stack.push_back(4 * t0 + 1);
-    stack.push_back(4 * t0 + 0);
-    while (!stack.empty()) {
-      int h = stack.back();
-      stack.pop_back();
-      const Tri& T = tri[size_t(h >> 2)];
-      int e = h & 3;
-      int o = T.n[e];
+    // taking each triangle's edges counterclockwise yields the cavity's boundary in order. A
+    // cavity of k triangles has k + 2 edges, and the stack never holds more than k + 2. The
+    // two triangles beyond a triangle of the cavity are tested together, when it joins the
+    // cavity; the search goes on into the first, and the second waits on the stack (with its
+    // result) only when the first is in conflict too.
+    if (work_cap < 16) grow_work(16);
+    Tri* const tr = tri.get();
+    int32_t* cav = cavity.data();
+    Item* stk = stack.data();
+    Edge* bnd = boundary.data();
+    size_t ncav = 0, nb = 0, sp = 0;
+    int any_tie = 0;
+    cav[ncav++] = t0;
+    Item it;
+    {
+      const Tri& T = tr[t0];
+      int r0, r1, r2 = test_one(T.n[2], p);
+      test_two(T.n[0], T.n[1], p, r0, r1);
+      stk[sp++] = {T.n[2], r2};
+      stk[sp++] = {T.n[1], r1};
+      it = {T.n[0], r0};
+    }
+    for (;;) {
+      int o = it.half;
       int u = o >> 2, j = o & 3;
-      bool tie = false;
-      if (conflict(tri[size_t(u)], p, tie)) {
-        cavity.push_back(u);
-        stack.push_back(4 * u + prev3(j));
-        stack.push_back(4 * u + next3(j));
-      } else {
-        // u gets a new neighbour across this edge: its tie bit now says whether that one
-        // shares u's circle.
-        tri[size_t(u)].ties = (tri[size_t(u)].ties & ~(1 << j)) | (int(tie) << j);
-        boundary.push_back({T.v[next3(e)], T.v[prev3(e)], o, tie});
+      Tri& U = tr[u];
+      if (it.result & 1) {
+        if (ncav + 3 > work_cap) [[unlikely]] {
+          grow_work(ncav + 3);
+          cav = cavity.data();
+          stk = stack.data();
+          bnd = boundary.data();
+        }
+        cav[ncav++] = u;
+        int on = U.n[kNext[j]], op = U.n[kPrev[j]];
+        int rn, rp;
+        test_two(on, op, p, rn, rp);
+        if (rn & 1) {
+          stk[sp++] = {op, rp};
+          it = {on, rn};
+          continue;
+        }
+        // The first is beyond the cavity: its edge, then on with the second.
+        boundary_edge(on, rn, bnd, nb, any_tie);
+        it = {op, rp};
+        continue;
       }
+      boundary_edge(o, it.result, bnd, nb, any_tie);
+      if (sp == 0) break;
+      it = stk[--sp];
     }
     // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
-    size_t nb = boundary.size();
-    reserve(size_t(ntri) + nb - cavity.size());
-    slots.assign(cavity.begin(), cavity.end());
-    while (slots.size() < nb) slots.push_back(ntri++);
+    reserve(size_t(ntri) + nb - ncav);
+    Tri* const tn = tri.get();
+    for (size_t k = ncav; k < nb; ++k) cav[k] = ntri++;
+    cav[nb] = cav[0];  // the ring closed (the work arrays have room)
+    int prev = cav[nb - 1];
     for (size_t k = 0; k < nb; ++k) {
-      const Edge& b = boundary[k];
-      int s = slots[k];
-      Tri& T = tri[size_t(s)];
-      T.v[0] = b.a;
-      T.v[1] = b.b;
+      const Edge& e = bnd[k];
+      int s = cav[k];
+      int next = cav[k + 1];
+      Tri& T = tn[size_t(s)];
+      T.v[0] = e.a;
+      T.v[1] = e.b;
       T.v[2] = pi;
-      T.ties = b.tie ? 4 : 0;
-      T.n[0] = 4 * slots[k + 1 == nb ? 0 : k + 1] + 1;
-      T.n[1] = 4 * slots[k == 0 ? nb - 1 : k - 1] + 0;
-      link(4 * s + 2, b.outer);
-      if ((b.a | b.b) >= 0) {
-        last = s;
-        if (!star.empty()) {
-          star[size_t(b.a)] = star[size_t(b.b)] = star[size_t(pi)] = s;
-          touched.push_back(b.a);
-          touched.push_back(b.b);
-        }
-      }
+      T.ties = e.tie << 2;
+      T.n[0] = 4 * next + 1;
+      T.n[1] = 4 * prev + 0;
+      T.n[2] = e.outer;
+      tn[size_t(e.outer >> 2)].n[e.outer & 3] = 4 * s + 2;
+      prev = s;
+      if ((e.a | e.b) >= 0) last = s;
     }
+    if (!star.empty()) [[unlikely]]
+      for (size_t k = 0; k < nb; ++k) {
+        const Edge& e = bnd[k];
+        if ((e.a | e.b) < 0) continue;
+        star[size_t(e.a)] = star[size_t(e.b)] = star[size_t(pi)] = cav[k];
+        touched.push_back(e.a);
+        touched.push_back(e.b);
+      }
+    if (any_tie) [[unlikely]]
+      settle_ties(cav, bnd, nb);
     return -1;
+  }
+
+  // New triangles on the circle of the triangle across their outer edge. Faces of cocircular
+  // points only grow (by a point on their circle) or go whole (a point inside their circle is
+  // inside all their triangles' circles), so a face of four points is settled by the vertex-
+  // order rule when it forms, while both its triangles are at hand; larger faces are left to
+  // canonicalise_cocircular, which finds them by their triangles with two or more tied edges.
+  [[gnu::noinline]] void settle_ties(const int32_t* cav, const Edge* bnd, size_t nb) {
+    Tri* tr = tri.get();
+    for (size_t k = 0; k < nb; ++k) {
+      if (!bnd[k].tie) continue;
+      int s = cav[k], o = bnd[k].outer, u = o >> 2;
+      if ((tr[u].ties & 7) != (1 << (o & 3))) {  // a larger face
+        larger_faces = true;
+        continue;
+      }
+      if (!settle_pair(tr, s, 2, VertexOrder{P})) continue;
+      if (!star.empty())
+        for (int t : {s, u})
+          for (int32_t v : tr[t].v) {
+            star[size_t(v)] = t;
+            touched.push_back(v);
+          }
+    }
   }
 
   void link(int h1, int h2) {
@@ -348,21 +565,33 @@ class Builder {
   }
 
   const XY* P;
-  std::unique_ptr<Tri[]> tri;
+  BigArray<Tri> tri;
   size_t capacity;
   // Per vertex one finite triangle it is a corner of, and the vertices whose edges changed;
   // kept only when star is not empty.
   std::vector<int32_t> star, touched;
   int32_t ntri = 0;
   int last = 0;
-  uint64_t rng = 0x9E3779B97F4A7C15ull;
-  struct Edge {
-    int32_t a, b, outer;
-    bool tie;
-  };
-  std::vector<int> cavity, stack, slots;
+  // A face of five or more cocircular points has formed (it may have gone again since).
+  bool larger_faces = false;
+  uint64_t rng = 0x9E3779B97F4A7C15ull, bits = 0;
+  int bits_left = 0;
+  // Work arrays of the cavity search, each with room for work_cap + 3 entries.
+  std::vector<int32_t> cavity;
+  std::vector<Item> stack;
   std::vector<Edge> boundary;
+  size_t work_cap = 0;
 };
+
+// Inserts the vertices [from, to) in turn. Built a second time for processors with AVX2 (the
+// same operations with three-operand instructions; no fused multiply-add, which would change
+// the rounding that the predicates' error bounds assume), chosen when the program starts.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+__attribute__((target_clones("avx2", "default"), flatten))
+#endif
+void insert_range(Builder& B, int32_t from, int32_t to) {
+  for (int32_t i = from; i < to; ++i) B.insert(i);
+}
 
 // --- Cocircular faces ------------------------------------------------------------------------
 
@@ -372,25 +601,6 @@ int find(std::vector<int32_t>& parent, int x) {
     x = parent[size_t(x)];
   }
   return x;
-}
-
-// The vertex-order rule below needs the vertices in vertex order, which is (y, x) order, so it
-// is taken from the coordinates: the triangulation settles its cocircular faces while its
-// corners are still numbered in insertion order, beside the coordinates in that order (while
-// densifying, new points are numbered before they are sorted anyway).
-struct VertexOrder {
-  const XY* xy;  // by corner number
-  const XY& at(int v) const { return xy[v]; }
-  bool less(int a, int b) const {
-    const XY &p = at(a), &q = at(b);
-    return p.y < q.y || (p.y == q.y && p.x < q.x);
-  }
-};
-
-bool rectangle_tie(const VertexOrder& vo, int P, int a, int b, int c) {
-  // P, a, c, b are the corners of an axis-parallel rectangle, P the highest in vertex order.
-  const XY &pa = vo.at(a), &pb = vo.at(b), &pc = vo.at(c), &pp = vo.at(P);
-  return vo.less(b, a) && pa.x == pc.x && pb.x == pp.x && pa.y == pp.y && pb.y == pc.y;
 }
 
 // Triangulates one convex face of cocircular vertices (given counterclockwise) the way the
@@ -461,60 +671,18 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
     tri[h1 >> 2].n[h1 & 3] = h2;
     tri[h2 >> 2].n[h2 & 3] = h1;
   };
-  // Half-edges whose edge is ambiguous, one side of each. Tie bits only ever join two finite
-  // triangles (a ghost is never on a circle), so the far side need not be looked at.
+  // Tie bits only ever join two finite triangles (a ghost is never on a circle), and both sides
+  // of an ambiguous edge carry the bit. Faces of four points were settled as they formed (see
+  // Builder::settle_ties). The triangles of a larger face are joined by their tied edges into a
+  // tree, every edge of which has an end with two or more tied edges: those triangles' tied
+  // edges find every larger face.
   std::vector<int32_t> tied;
   for (int t = 0; t < ntri; ++t) {
-    const Tri& T = tri[t];
-    if (!T.ties) continue;
+    int bits = tri[t].ties & 7;
+    if (!(bits & (bits - 1))) continue;
     for (int i = 0; i < 3; ++i)
-      if ((T.ties & (1 << i)) && (T.n[i] >> 2) > t) tied.push_back(4 * t + i);
+      if (bits & (1 << i)) tied.push_back(4 * t + i);
   }
-  if (tied.empty()) return;
-  // Most faces are four cocircular points (lattice cells): two triangles with one tied edge
-  // each. Settle those by flipping in place; larger faces go through the general path.
-  std::vector<uint8_t> ties(static_cast<size_t>(ntri), 0);
-  for (int h : tied) {
-    ++ties[size_t(h >> 2)];
-    ++ties[size_t(tri[h >> 2].n[h & 3] >> 2)];
-  }
-  std::vector<int32_t> rest;
-  for (int h : tied) {
-    int t = h >> 2, i = h & 3, hu = tri[t].n[i], u = hu >> 2, j = hu & 3;
-    if (ties[size_t(t)] != 1 || ties[size_t(u)] != 1) {
-      rest.push_back(h);
-      continue;
-    }
-    int w = tri[t].v[i], x = tri[t].v[next3(i)], y = tri[t].v[prev3(i)], z = tri[u].v[j];
-    int quad[4] = {w, x, z, y};  // counterclockwise
-    int k = 0;
-    for (int m = 1; m < 4; ++m)
-      if (vo.less(quad[k], quad[m])) k = m;
-    int Pk = quad[k], a = quad[(k + 1) % 4], c = quad[(k + 2) % 4], b = quad[(k + 3) % 4];
-    bool diagonalPc = rectangle_tie(vo, Pk, a, b, c);
-    int d1 = diagonalPc ? Pk : a, d2 = diagonalPc ? c : b;
-    if ((d1 == x && d2 == y) || (d1 == y && d2 == x)) continue;
-    // Flip x-y to w-z: t = (w, x, z), u = (z, y, w).
-    int Ntx = tri[t].n[next3(i)], Nty = tri[t].n[prev3(i)];
-    int Nuy = tri[u].n[next3(j)], Nux = tri[u].n[prev3(j)];
-    tri[t].v[0] = w;
-    tri[t].v[1] = x;
-    tri[t].v[2] = z;
-    tri[u].v[0] = z;
-    tri[u].v[1] = y;
-    tri[u].v[2] = w;
-    link(4 * t + 0, Nuy);
-    link(4 * t + 1, 4 * u + 1);
-    link(4 * t + 2, Nty);
-    link(4 * u + 0, Ntx);
-    link(4 * u + 2, Nux);
-    tri[t].ties = tri[u].ties = 2;  // the new diagonal, opposite corner 1 of both
-    if (changed) {
-      changed->push_back(t);
-      changed->push_back(u);
-    }
-  }
-  tied.swap(rest);
   if (tied.empty()) return;
   std::vector<int32_t> parent(static_cast<size_t>(ntri));
   std::iota(parent.begin(), parent.end(), 0);
@@ -580,102 +748,209 @@ void canonicalise_cocircular(Tri* tri, int32_t ntri, const VertexOrder& vo, std:
   }
 }
 
+// The run of one vertex from the fan of triangles it tops (each as its two lower corners,
+// counterclockwise), in any order: the fan starts at the corner that follows no other one.
+// Writes k + 1 numbers; false when the pairs are not one fan (not a triangulation).
+template <class Pair>
+bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int32_t, int32_t>>& big) {
+  if (k == 1) {
+    out[0] = f[0].first;
+    out[1] = f[0].second;
+    return true;
+  }
+  if (k == 2) {
+    // Selections rather than branches: which pair comes first is a coin toss.
+    bool swap = f[1].second == f[0].first;
+    const Pair& p = f[swap ? 1 : 0];
+    const Pair& q = f[swap ? 0 : 1];
+    out[0] = p.first;
+    out[1] = p.second;
+    out[2] = q.second;
+    return p.second == q.first;
+  }
+  if (k == 3) {
+    bool s0 = f[0].first != f[1].second && f[0].first != f[2].second;
+    bool s1 = f[1].first != f[0].second && f[1].first != f[2].second;
+    int m0 = s0 ? 0 : s1 ? 1 : 2;
+    int o1 = m0 == 0 ? 1 : 0, o2 = m0 == 2 ? 1 : 2;  // the other two
+    bool next_o1 = f[o1].first == f[m0].second;
+    int m1 = next_o1 ? o1 : o2, m2 = next_o1 ? o2 : o1;
+    out[0] = f[m0].first;
+    out[1] = f[m0].second;
+    out[2] = f[m1].second;
+    out[3] = f[m2].second;
+    return f[m0].second == f[m1].first && f[m1].second == f[m2].first;
+  }
+  if (k <= 16) {
+    int s = 0;
+    for (; s < k; ++s) {
+      int m = 0;
+      while (m < k && f[m].second != f[s].first) ++m;
+      if (m == k) break;
+    }
+    if (s == k) return false;  // a closed fan
+    int32_t cur = f[s].first;
+    *out++ = cur;
+    for (int32_t c = 0; c < k; ++c) {
+      int m = 0;
+      while (m < k && f[m].first != cur) ++m;
+      if (m == k) return false;
+      cur = f[m].second;
+      *out++ = cur;
+    }
+    return true;
+  }
+  big.clear();
+  for (int32_t m = 0; m < k; ++m) big.push_back({f[m].first, f[m].second});
+  std::sort(big.begin(), big.end());
+  std::vector<int32_t> seconds(static_cast<size_t>(k));
+  for (int32_t m = 0; m < k; ++m) seconds[size_t(m)] = big[size_t(m)].second;
+  std::sort(seconds.begin(), seconds.end());
+  int32_t cur = -1;
+  for (auto& e : big)
+    if (!std::binary_search(seconds.begin(), seconds.end(), e.first)) cur = e.first;
+  if (cur < 0) return false;
+  *out++ = cur;
+  for (int32_t c = 0; c < k; ++c) {
+    auto it = std::lower_bound(big.begin(), big.end(), std::make_pair(cur, INT32_MIN));
+    if (it == big.end() || it->first != cur) return false;
+    cur = it->second;
+    *out++ = cur;
+  }
+  return true;
+}
+
 // Run encoding: the run of v is its lower-numbered neighbours, counterclockwise, i.e. the fan of
 // triangles whose highest corner is v, or its one lower neighbour when v tops no triangle.
-// The triangles (corners numbered in insertion order; rank: their vertex numbers) are visited in
-// memory order and each drops its two lower corners into its top vertex's bucket; the fans are then chained vertex by vertex. Following the fans through the
-// adjacency instead would jump across the whole triangle array once per vertex.
+// The triangles (corners numbered in insertion order; rank: their vertex numbers) are read once,
+// in memory order, into records of their corners by vertex number; the records are then dealt
+// by vertex number into bands of a few thousand vertices, and each band, whose fans then fit in
+// the cache, is sorted by top vertex and chained into runs, band after band, so that the runs
+// are written in one sequential pass. Writing each triangle straight to its top vertex's place
+// would scatter over the whole output (as following the fans through the adjacency would jump
+// across the whole triangle array once per vertex).
+//
+// When the caller is done with the triangles (spent), the work arrays take the triangles' own
+// storage instead of fresh memory, which the system would first have to clear: the records of
+// corners (12 bytes per triangle) are written over the triangles (32 bytes) as they are read,
+// never ahead of the one being read, and the dealt records (20 bytes) after them.
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
-                          int32_t* tin_neighbours) {
-  std::vector<int32_t> start(size_t(n) + 1, 0), single(size_t(n), -1);
-  // The corners of a finite triangle as vertex numbers, its highest first, then the other two
-  // counterclockwise.
-  auto corners = [rank](const Tri& T, int32_t w[3]) {
-    int32_t u[3] = {rank[T.v[0]], rank[T.v[1]], rank[T.v[2]]};
-    int i = u[0] > u[1] ? (u[0] > u[2] ? 0 : 2) : (u[1] > u[2] ? 1 : 2);
-    w[0] = u[i];
-    w[1] = u[next3(i)];
-    w[2] = u[prev3(i)];
+                          int32_t* tin_neighbours, bool spent = false) {
+  // Bands of 2^band_bits vertices: their fans fill about half the second-level cache.
+  const int band_bits = 12;
+  size_t bands = (size_t(n) >> band_bits) + 1;
+  struct Corners {
+    int32_t top, first, second;  // the highest first, then the other two counterclockwise
   };
+  BigArray<Corners> own_corners;
+  Corners* corners;
+  if (spent) {
+    corners = reinterpret_cast<Corners*>(const_cast<Tri*>(tri));
+  } else {
+    own_corners = big_array<Corners>(size_t(ntri));
+    corners = own_corners.get();
+  }
+  std::vector<uint32_t> tops(bands + 1, 0), lows(bands + 1, 0);
+  size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
-    const Tri& T = tri[t];
-    if (is_ghost(T)) continue;
-    int32_t w[3];
-    corners(T, w);
-    ++start[size_t(w[0]) + 1];
-    // The middle corner's edge to the lowest: its run if it tops no triangle.
-    int a = w[1], b = w[2];
-    if (a > b) single[size_t(a)] = b;
-    else single[size_t(b)] = a;
+    // Both copied byte-wise, as in place record nc (nc <= t) goes where triangles were read.
+    int32_t v[3];
+    std::memcpy(v, tri[t].v, sizeof v);
+    if ((v[0] | v[1] | v[2]) < 0) continue;  // a ghost
+    int32_t x = rank[v[0]], y = rank[v[1]], z = rank[v[2]];
+    // Rotated so that the highest comes first (selections rather than branches: which corner
+    // is highest is a coin toss).
+    bool ytop = y > x && y > z, ztop = z > x && z > y;
+    int32_t top = ytop ? y : ztop ? z : x;
+    int32_t a = ytop ? z : ztop ? x : y;
+    int32_t b = ytop ? x : ztop ? y : z;
+    const Corners c = {top, a, b};
+    std::memcpy(corners + nc++, &c, sizeof c);
+    ++tops[size_t(top >> band_bits) + 1];
+    ++lows[size_t(std::max(a, b) >> band_bits) + 1];
   }
-  int32_t pos = 0;
-  tin_index[0] = 0;
-  for (int32_t v = 1; v < n; ++v) {
-    int32_t c = start[size_t(v) + 1];
-    pos += c > 0 ? c + 1 : (single[size_t(v)] >= 0 ? 1 : 0);
-    tin_index[v] = pos;
+  for (size_t d = 1; d <= bands; ++d) {
+    tops[d] += tops[d - 1];
+    lows[d] += lows[d - 1];
   }
-  if (pos > 3 * n) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
-  for (int32_t v = 0; v < n; ++v) start[size_t(v) + 1] += start[size_t(v)];
-  std::vector<int32_t> fill(start.begin(), start.end() - 1);
+  // Dealt into the bands: the pair under its top vertex; and the middle corner's edge to the
+  // lowest, under the middle corner (its run if it tops no triangle).
   struct Pair {
     int32_t first, second;
   };
-  auto fan = std::make_unique_for_overwrite<Pair[]>(size_t(start[size_t(n)]));
-  for (int32_t t = 0; t < ntri; ++t) {
-    const Tri& T = tri[t];
-    if (is_ghost(T)) continue;
-    int32_t w[3];
-    corners(T, w);
-    fan[size_t(fill[size_t(w[0])]++)] = {w[1], w[2]};
+  struct Top {
+    int32_t top;
+    Pair pair;
+  };
+  static_assert(sizeof(Corners) + sizeof(Top) + sizeof(Pair) <= sizeof(Tri) && alignof(Tri) >= alignof(Top));
+  BigArray<Top> own_top;
+  BigArray<Pair> own_low;
+  Top* top_in;
+  Pair* low_in;  // (middle corner, lowest corner)
+  if (spent) {
+    top_in = reinterpret_cast<Top*>(corners + nc);
+    low_in = reinterpret_cast<Pair*>(top_in + nc);
+  } else {
+    own_top = big_array<Top>(nc);
+    own_low = big_array<Pair>(nc);
+    top_in = own_top.get();
+    low_in = own_low.get();
   }
+  {
+    std::vector<uint32_t> tf(tops.begin(), tops.end() - 1), lf(lows.begin(), lows.end() - 1);
+    for (size_t k = 0; k < nc; ++k) {
+      const Corners& c = corners[k];
+      top_in[tf[size_t(c.top >> band_bits)]++] = {c.top, {c.first, c.second}};
+      int32_t mid = std::max(c.first, c.second), low = std::min(c.first, c.second);
+      low_in[lf[size_t(mid >> band_bits)]++] = {mid, low};
+    }
+  }
+  own_corners.reset();
+  const int64_t room = int64_t(3) * n;
+  int64_t pos = 0;
+  tin_index[0] = 0;
+  std::vector<uint32_t> start((size_t(1) << band_bits) + 1);
+  std::vector<int32_t> single(size_t(1) << band_bits);
+  std::vector<Pair> fan;
+  std::vector<uint32_t> fill;
   std::vector<std::pair<int32_t, int32_t>> big;
-  for (int32_t v = 1; v < n; ++v) {
-    int32_t* out = tin_neighbours + tin_index[v - 1];
-    auto* f = fan.get() + start[size_t(v)];
-    int32_t k = start[size_t(v) + 1] - start[size_t(v)];
-    if (k == 0) {
-      if (single[size_t(v)] >= 0) *out = single[size_t(v)];
-      continue;
+  for (size_t d = 0; d < bands; ++d) {
+    int32_t first = int32_t(d << band_bits), last = std::min(n, int32_t((d + 1) << band_bits));
+    if (first >= last) break;
+    size_t width = size_t(last - first);
+    // This band's fans, by top vertex.
+    std::fill(start.begin(), start.begin() + std::ptrdiff_t(width) + 1, 0);
+    for (uint32_t k = tops[d]; k < tops[d + 1]; ++k) ++start[size_t(top_in[k].top - first) + 1];
+    for (size_t v = 1; v <= width; ++v) start[v] += start[v - 1];
+    if (fan.size() < tops[d + 1] - tops[d]) fan.resize(tops[d + 1] - tops[d]);
+    {
+      fill.assign(start.begin(), start.begin() + std::ptrdiff_t(width));
+      for (uint32_t k = tops[d]; k < tops[d + 1]; ++k) {
+        const Top& r = top_in[k];
+        fan[fill[size_t(r.top - first)]++] = r.pair;
+      }
     }
-    // The fan starts at the corner that follows no other one.
-    if (k <= 16) {
-      int s = 0;
-      for (; s < k; ++s) {
-        int m = 0;
-        while (m < k && f[m].second != f[s].first) ++m;
-        if (m == k) break;
+    std::fill(single.begin(), single.begin() + std::ptrdiff_t(width), -1);
+    for (uint32_t k = lows[d]; k < lows[d + 1]; ++k) single[size_t(low_in[k].first - first)] = low_in[k].second;
+    for (int32_t v = std::max(first, 1); v < last; ++v) {
+      size_t i = size_t(v - first);
+      int32_t k = int32_t(start[i + 1] - start[i]);
+      int32_t* out = tin_neighbours + pos;
+      if (k == 0) {
+        if (single[i] >= 0) {
+          if (pos + 1 > room) return DelaunayResult::NoMemory;
+          *out = single[i];
+          ++pos;
+        }
+      } else {
+        if (pos + k + 1 > room) return DelaunayResult::NoMemory;  // cannot happen for a planar graph
+        if (!chain_fan(fan.data() + start[i], k, out, big)) return DelaunayResult::NoMemory;  // not a triangulation
+        pos += k + 1;
       }
-      if (s == k) return DelaunayResult::NoMemory;  // a closed fan: not a triangulation
-      int32_t cur = f[s].first;
-      *out++ = cur;
-      for (int32_t c = 0; c < k; ++c) {
-        int m = 0;
-        while (m < k && f[m].first != cur) ++m;
-        if (m == k) return DelaunayResult::NoMemory;
-        cur = f[m].second;
-        *out++ = cur;
-      }
-    } else {
-      big.clear();
-      for (int32_t m = 0; m < k; ++m) big.push_back({f[m].first, f[m].second});
-      std::sort(big.begin(), big.end());
-      std::vector<int32_t> seconds(static_cast<size_t>(k));
-      for (int32_t m = 0; m < k; ++m) seconds[size_t(m)] = big[size_t(m)].second;
-      std::sort(seconds.begin(), seconds.end());
-      int32_t cur = -1;
-      for (auto& e : big)
-        if (!std::binary_search(seconds.begin(), seconds.end(), e.first)) cur = e.first;
-      if (cur < 0) return DelaunayResult::NoMemory;
-      *out++ = cur;
-      for (int32_t c = 0; c < k; ++c) {
-        auto it = std::lower_bound(big.begin(), big.end(), std::make_pair(cur, INT32_MIN));
-        if (it == big.end() || it->first != cur) return DelaunayResult::NoMemory;
-        cur = it->second;
-        *out++ = cur;
-      }
+      tin_index[v] = int32_t(pos);
     }
   }
+  std::fill(tin_neighbours + pos, tin_neighbours + room, 0);
   return DelaunayResult::Ok;
 }
 
@@ -690,28 +965,21 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
     // Half-edges are 4 * triangle + corner in 32 bits, and there are 2n triangles.
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
 
-    std::unique_ptr<Tri[]> tri;
+    BigArray<Tri> tri;
     int32_t ntri;
-    // Insertion order: the first two points along the curve and the first point off their line
-    // make the first triangle, then the rest along the curve.
-    std::vector<int32_t> order = insertion_order(pts, n);
+    auto order = big_array<int32_t>(size_t(n));
+    insertion_order(pts, n, order.get());
     {
-      int32_t a = order[0], b = order[1];
-      size_t c = 2;
-      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-    }
-    {
-      auto xy = std::make_unique_for_overwrite<XY[]>(size_t(n));
+      auto xy = big_array<XY>(size_t(n));
       for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
       Builder B(xy.get(), n);
       B.init();
-      for (int32_t i = 3; i < n; ++i) B.insert(i);
+      insert_range(B, 3, n);
       tri = std::move(B.tri);
       ntri = B.ntri;
-      canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
+      if (B.larger_faces) canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
     }
-    return write_runs(tri.get(), ntri, order.data(), n, tin_index, tin_neighbours);
+    return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours, true);
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
 }
 
@@ -746,13 +1014,8 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
     while (k < n && orient2d(&pts[0].x, &pts[1].x, &pts[k].x) == 0) ++k;
     if (k >= n) return DelaunayResult::Collinear;
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
-    std::vector<int32_t> order = insertion_order(pts, n);
-    {
-      int32_t a = order[0], b = order[1];
-      size_t c = 2;
-      while (c < order.size() && orient2d(&pts[a].x, &pts[b].x, &pts[order[c]].x) == 0) ++c;
-      std::rotate(order.begin() + 2, order.begin() + std::ptrdiff_t(c), order.begin() + std::ptrdiff_t(c) + 1);
-    }
+    std::vector<int32_t> order(static_cast<size_t>(n));
+    insertion_order(pts, n, order.data());
     Impl& m = *impl;
     m.xy.resize(size_t(n));
     m.mid.assign(size_t(n), -1);
@@ -763,7 +1026,7 @@ DelaunayResult DelaunayMesh::build(const RPOINT* pts, int32_t n) {
     m.ext = std::move(order);
     m.B = std::make_unique<Builder>(m.xy.data(), n);
     m.B->init();
-    for (int32_t i = 3; i < n; ++i) m.B->insert(i);
+    insert_range(*m.B, 3, n);
     m.B->star.assign(size_t(n), -1);
     for (int32_t t = 0; t < m.B->ntri; ++t) {
       const Tri& T = m.B->tri[size_t(t)];
@@ -799,7 +1062,8 @@ DelaunayResult DelaunayMesh::insert(const RPOINT* pts, const int32_t* vertices, 
       for (int32_t i = 0; i < count; ++i) sub[size_t(i)] = pts[vertices[i]];
       size_t base = m.xy.size();
       if (base + size_t(count) > size_t(1) << 28) return DelaunayResult::NoMemory;
-      std::vector<int32_t> order = insertion_order(sub.data(), count);
+      std::vector<int32_t> order(static_cast<size_t>(count));
+      insertion_order(sub.data(), count, order.data(), false);
       m.xy.reserve(base + size_t(count));
       m.B->star.resize(base + size_t(count), -1);
       m.B->P = m.xy.data();

@@ -1,6 +1,7 @@
 #include "surface/tin/Predicates.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -192,6 +193,12 @@ bool incircle_certified(const double* a, const double* b, const double* c, const
          exact_sum(s, tc, det);
 }
 
+// a - b, computed exactly, a whole number of magnitude at most limit. (A difference can round to
+// a whole number that it is not: 1 - 2^-60.)
+inline bool whole_diff(double a, double b, double limit, double& v) {
+  return exact_diff(a, b, v) && std::fabs(v) <= limit && v == double(int64_t(v));
+}
+
 }  // namespace
 
 double orient2d_exact(const double* a, const double* b, const double* c) {
@@ -207,8 +214,17 @@ double orient2d_exact(const double* a, const double* b, const double* c) {
   return h[nh - 1];
 }
 
-// Past the filter: the plain evaluation when it can be certified exact, else expansions.
+// Past the filter: the plain evaluation when it can be shown exact, else expansions. Points of a
+// lattice of whole units (most often why the filter could not decide: four of them on one
+// circle) have whole differences small enough for every product and sum to be exact.
 double orient2d_slow(const double* a, const double* b, const double* c) {
+  {
+    constexpr double kLimit = 0x1p25;
+    double acx, bcx, acy, bcy;
+    if (whole_diff(a[0], c[0], kLimit, acx) && whole_diff(b[0], c[0], kLimit, bcx) &&
+        whole_diff(a[1], c[1], kLimit, acy) && whole_diff(b[1], c[1], kLimit, bcy))
+      return acx * bcy - acy * bcx;
+  }
   double certified;
   if (orient2d_certified(a, b, c, certified)) return certified;
   return orient2d_exact(a, b, c);
@@ -252,6 +268,16 @@ double incircle_exact(const double* a, const double* b, const double* c, const d
 }
 
 double incircle_slow(const double* a, const double* b, const double* c, const double* d) {
+  {
+    constexpr double kLimit = 0x1p12;
+    double adx, bdx, cdx, ady, bdy, cdy;
+    if (whole_diff(a[0], d[0], kLimit, adx) && whole_diff(b[0], d[0], kLimit, bdx) &&
+        whole_diff(c[0], d[0], kLimit, cdx) && whole_diff(a[1], d[1], kLimit, ady) &&
+        whole_diff(b[1], d[1], kLimit, bdy) && whole_diff(c[1], d[1], kLimit, cdy)) {
+      double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+      return alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+    }
+  }
   double certified;
   if (incircle_certified(a, b, c, d, certified)) return certified;
   return incircle_exact(a, b, c, d);

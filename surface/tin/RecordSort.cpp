@@ -1,5 +1,7 @@
 #include "surface/tin/RecordSort.h"
 
+#include "surface/tin/BigArray.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -124,7 +126,7 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
 // sorted where it sits in the cache. Several LSD passes would each scatter the whole array again; the records are
 // made twice (counted, then placed) rather than kept in a second array.
 template <class Rec, class Make, class KeyOf, class Less>
-std::unique_ptr<Rec[]> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less) {
+BigArray<Rec> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less) {
   int digit = 1;
   while (digit < 16 && (size_t(1) << (digit + 8)) < n) ++digit;
   digit = std::min(digit, total);
@@ -133,7 +135,7 @@ std::unique_ptr<Rec[]> bucket_sort(size_t n, Make make, int lo, int total, KeyOf
   std::vector<uint32_t> start((size_t(1) << digit) + 1, 0);
   for (size_t i = 0; i < n; ++i) ++start[((key_of(make(i)) >> shift) & mask) + 1];
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  auto b = std::make_unique_for_overwrite<Rec[]>(n);
+  auto b = big_array<Rec>(n);
   std::vector<uint32_t> fill(start.begin(), start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     Rec r = make(i);
@@ -242,7 +244,116 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
   return true;
 }
 
+// The whole points travel with their keys, so that the sorted points are written out in one
+// sequential pass instead of being fetched from the input again in sorted order, a cache miss
+// each. Up to two million points, key and point number share one 64-bit word. False when the
+// coordinates are not finite or there are more points (then nothing changed).
+int32_t radix_sort_points(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked, double minx, double maxx,
+                          double miny, double maxy) {
+  int bits = 1;
+  while (bits < 26 && (int64_t(1) << bits) < int64_t(n)) ++bits;
+  if (3 * bits > 64) return -1;
+  if (!std::isfinite(maxx - minx) || !std::isfinite(maxy - miny)) return -1;
+  int ybits = bits + std::min(4, 64 - 3 * bits);
+  const uint64_t top = (uint64_t(1) << bits) - 1, ytop = (uint64_t(1) << ybits) - 1;
+  double sx = maxx > minx ? std::ldexp(1.0, bits) / (maxx - minx) : 0.0;
+  double sy = maxy > miny ? std::ldexp(1.0, ybits) / (maxy - miny) : 0.0;
+  struct Whole {
+    uint64_t key;  // y bucket, x bucket, point number
+    double x, y, z;
+  };
+  auto make = [&](size_t i) {
+    const RPOINT& p = points[i];
+    uint64_t kx = std::min(top, uint64_t((p.x - minx) * sx));
+    uint64_t ky = std::min(ytop, uint64_t((p.y - miny) * sy));
+    return Whole{(((ky << bits) | kx) << bits) | uint64_t(i), p.x, p.y, p.z};
+  };
+  auto a = bucket_sort<Whole>(
+      size_t(n), make, bits, bits + ybits, [](const Whole& r) { return r.key; },
+      [](const Whole& p, const Whole& q) { return p.key < q.key; });
+  // Runs of one y bucket are finished by comparison (one or two points on uniform data, already
+  // in order on lattice rows).
+  auto less = [top](const Whole& p, const Whole& q) {
+    if (p.y != q.y) return p.y < q.y;
+    if (p.x != q.x) return p.x < q.x;
+    return (p.key & top) < (q.key & top);
+  };
+  int shift = 2 * bits;
+  int32_t kept = 0;
+  for (int32_t lo = 0; lo < n;) {
+    int32_t hi = lo + 1;
+    uint64_t ky = a[size_t(lo)].key >> shift;
+    while (hi < n && (a[size_t(hi)].key >> shift) == ky) ++hi;
+    Whole* first = a.get() + lo;
+    Whole* last = a.get() + hi;
+    if (hi - lo > 32) {
+      if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
+    } else {
+      for (Whole* r = first + 1; r < last; ++r) {
+        Whole v = *r;
+        Whole* q = r;
+        for (; q > first && less(v, q[-1]); --q) *q = q[-1];
+        *q = v;
+      }
+    }
+    for (int32_t k = lo; k < hi; ++k) {
+      const Whole& r = a[size_t(k)];
+      if (drop_stacked && kept > 0 && r.x == points[kept - 1].x && r.y == points[kept - 1].y) continue;
+      if (order) order[kept] = int32_t(r.key & top);
+      points[kept++] = {r.x, r.y, r.z};
+    }
+    lo = hi;
+  }
+  return kept;
+}
+
 }  // namespace
+
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked) {
+  bool sorted = true, finite = true;
+  double minx = 0, maxx = 0, miny = 0, maxy = 0;
+  if (n > 0) {
+    minx = maxx = points[0].x;
+    miny = maxy = points[0].y;
+  }
+  for (int32_t i = 0; i < n; ++i) {
+    const RPOINT& p = points[i];
+    if (i > 0 && !(points[i - 1].y < p.y || (points[i - 1].y == p.y && points[i - 1].x <= p.x))) sorted = false;
+    // Infinities and NaN give NaN.
+    finite &= (p.x - p.x == 0) & (p.y - p.y == 0);
+    minx = std::min(minx, p.x);
+    maxx = std::max(maxx, p.x);
+    miny = std::min(miny, p.y);
+    maxy = std::max(maxy, p.y);
+  }
+  if (sorted) {
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      if (drop_stacked && kept > 0 && points[i].x == points[kept - 1].x && points[i].y == points[kept - 1].y) continue;
+      if (order) order[kept] = i;
+      points[kept++] = points[i];
+    }
+    return kept;
+  }
+  try {
+    if (finite) {
+      int32_t kept = radix_sort_points(points, n, order, drop_stacked, minx, maxx, miny, maxy);
+      if (kept >= 0) return kept;
+    }
+    // Other inputs: the order, then the points fetched in it.
+    std::vector<int32_t> from(static_cast<size_t>(n));
+    if (!sort_point_order(points, n, from.data())) return -1;
+    std::vector<RPOINT> copy(points, points + n);
+    int32_t kept = 0;
+    for (int32_t i = 0; i < n; ++i) {
+      const RPOINT& p = copy[size_t(from[size_t(i)])];
+      if (drop_stacked && kept > 0 && p.x == points[kept - 1].x && p.y == points[kept - 1].y) continue;
+      if (order) order[kept] = from[size_t(i)];
+      points[kept++] = p;
+    }
+    return kept;
+  } catch (const std::bad_alloc&) { return -1; }
+}
 
 bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order) {
   // Already sorted input (a re-triangulation) costs one pass.

@@ -20,16 +20,57 @@ int merge_sort_run(char* a, int32_t n, int32_t size, RecordCompare compare, char
 // The stable (y, x) order of n points as indices; the first of equal points comes first.
 // Works on keys, so it stays well defined even for NaN coordinates. False when out of memory.
 bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order);
+// The same order applied to the points themselves, in place; with drop_stacked, of points with
+// equal x and y only the first is kept. Returns the number of points kept (n without
+// drop_stacked), or -1 when out of memory (the points are then unchanged); order, when not
+// null, receives each kept point's former index.
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked = false);
 
 // Sorts [first, last) by less, where less orders by key_of first (an unsigned key of which only
 // the bits [lo, hi) can differ within the range): most significant digit first, each part still
 // larger than a cache's worth distributed by its next digit, smaller parts sorted by less.
 // scratch: room for last - first records.
+// Sorts a range of at most 512 records by less, as msd_radix_sort: distributed (stably) by the
+// 8 key bits below hi, then finished by insertion, which finds the records nearly in place
+// unless those bits hardly differ (then a comparison sort).
+template <class Rec, class KeyOf, class Less>
+void small_sort(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less) {
+  size_t n = size_t(last - first);
+  if (n > 24 && hi - lo >= 8) {
+    int shift = hi - 8;
+    uint16_t start[257] = {};
+    for (Rec* r = first; r != last; ++r) ++start[((key_of(*r) >> shift) & 255) + 1];
+    uint16_t most = 0;
+    for (int d = 1; d <= 256; ++d) {
+      most = std::max(most, start[d]);
+      start[d] = uint16_t(start[d] + start[d - 1]);
+    }
+    if (most > 8) {
+      std::sort(first, last, less);
+      return;
+    }
+    Rec buf[512];
+    for (Rec* r = first; r != last; ++r) buf[start[(key_of(*r) >> shift) & 255]++] = *r;
+    std::copy(buf, buf + n, first);
+  } else if (n > 24) {
+    std::sort(first, last, less);
+    return;
+  }
+  for (Rec* r = first + 1; r < last; ++r) {
+    if (!less(*r, r[-1])) continue;
+    Rec v = *r;
+    Rec* q = r;
+    for (; q > first && less(v, q[-1]); --q) *q = q[-1];
+    *q = v;
+  }
+}
+
 template <class Rec, class KeyOf, class Less>
 void msd_radix_sort(Rec* first, Rec* last, Rec* scratch, int lo, int hi, KeyOf key_of, Less less) {
   size_t n = size_t(last - first);
   if (n <= 512 || hi <= lo) {
-    std::sort(first, last, less);
+    if (n <= 512) small_sort(first, last, lo, hi, key_of, less);
+    else std::sort(first, last, less);
     return;
   }
   int digit = std::min(11, hi - lo);

@@ -10,47 +10,27 @@ int drop_stacked_points() {
   SurfaceRecord* s = g_engine.current;
   int n = s->nvertices;
   if (n <= 0 || !s->points) return 1;
-  // Sort an index so that the tags travel with their points; the record sort is stable,
-  // so of a stack the point listed first survives.
-  int32_t* order = static_cast<int32_t*>(std::malloc(size_t(n) * 4));
-  RPOINT* sorted = static_cast<RPOINT*>(std::malloc(size_t(n) * sizeof(RPOINT)));
-  if (!order || !sorted) {
-    std::free(order);
-    std::free(sorted);
-    report_no_memory();
-    return 1;
-  }
-  if (!sort_point_order(s->points, n, order)) {
-    std::free(order);
-    std::free(sorted);
-    report_no_memory();
-    return 1;
-  }
-  int kept = 0;
+  // The points are sorted in place, stably, and of a stack the point listed first is kept; the
+  // tags follow through the kept points' former indices.
   int32_t* tags = s->point_tags;
+  int32_t* order = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
   int32_t* new_tags = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
-  if (tags && !new_tags) {
+  int32_t kept = (tags && (!order || !new_tags)) ? -1 : sort_points_in_place(s->points, n, order, true);
+  if (kept < 0) {
     std::free(order);
-    std::free(sorted);
+    std::free(new_tags);
     report_no_memory();
     return 1;
   }
-  for (int i = 0; i < n; ++i) {
-    const RPOINT& p = s->points[order[i]];
-    if (kept > 0 && p.x == sorted[kept - 1].x && p.y == sorted[kept - 1].y) continue;
-    if (new_tags) new_tags[kept] = tags[order[i]];
-    sorted[kept++] = p;
+  if (new_tags) {
+    for (int32_t i = 0; i < kept; ++i) new_tags[i] = tags[order[i]];
+    std::memcpy(tags, new_tags, size_t(kept) * 4);
   }
   // Points beyond the vertices (being appended) keep their place behind the vertices.
   int extra = s->npoints > n ? s->npoints - n : 0;
-  if (extra) { std::memmove(s->points + kept, s->points + n, size_t(extra) * sizeof(RPOINT)); }
-  std::memcpy(s->points, sorted, size_t(kept) * sizeof(RPOINT));
-  if (new_tags) {
-    std::memcpy(tags, new_tags, size_t(kept) * 4);
-    std::free(new_tags);
-  }
+  if (extra && kept < n) { std::memmove(s->points + kept, s->points + n, size_t(extra) * sizeof(RPOINT)); }
+  std::free(new_tags);
   std::free(order);
-  std::free(sorted);
   s->nvertices = kept;
   s->npoints = kept + extra;
   return 0;

@@ -1,6 +1,7 @@
 #include "surface/tin/Triangulate.h"
 
 #include "surface/engine/SurfaceEngine.h"
+#include "surface/tin/BigArray.h"
 #include "surface/tin/DelaunayCore.h"
 #include "surface/tin/StackedPoints.h"
 
@@ -39,12 +40,13 @@ int tin_triangulate_from(const DelaunayMesh* mesh) {
     }
   }
 
-  s->tin_index = static_cast<int32_t*>(std::calloc(size_t(n), 4));
+  // Filled whole by the triangulation (in huge pages where the system gives them).
+  s->tin_index = static_cast<int32_t*>(big_alloc(size_t(n) * 4));
   if (!s->tin_index) {
     engine_message(20086, "\nInsufficient memory for %lu TIN indexes", (unsigned long)n);
     return 0;
   }
-  s->tin_neighbours = static_cast<int32_t*>(std::calloc(size_t(n) * 3, 4));
+  s->tin_neighbours = static_cast<int32_t*>(big_alloc(size_t(n) * 3 * 4));
   if (!s->tin_neighbours) {
     std::free(s->tin_index);
     s->tin_index = nullptr;

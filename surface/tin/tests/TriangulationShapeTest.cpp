@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <random>
+#include <string>
+#include <utility>
 
 namespace {
 
@@ -58,7 +61,31 @@ TEST(PointOrder, EqualsTheStableYxOrderWhateverTheDistribution) {
   for (const auto& c : cases) {
     std::vector<int32_t> got(c.pts.size());
     ASSERT_TRUE(sort_point_order(c.pts.data(), int32_t(c.pts.size()), got.data())) << c.what;
-    EXPECT_EQ(got, reference_order(c.pts)) << c.what;
+    std::vector<int32_t> want = reference_order(c.pts);
+    EXPECT_EQ(got, want) << c.what;
+    // The points themselves, sorted where they are: the same order, every coordinate carried.
+    Pts sorted = c.pts;
+    std::vector<int32_t> from(c.pts.size());
+    ASSERT_EQ(sort_points_in_place(sorted.data(), int32_t(sorted.size()), from.data()), int32_t(sorted.size()))
+        << c.what;
+    EXPECT_EQ(from, want) << c.what;
+    for (size_t i = 0; i < sorted.size(); ++i) {
+      const RPOINT& q = c.pts[size_t(want[i])];
+      ASSERT_TRUE(sorted[i].x == q.x && sorted[i].y == q.y && sorted[i].z == q.z) << c.what << " at " << i;
+    }
+    // Dropping stacks: of equal x and y the first listed stays.
+    Pts unique = c.pts;
+    std::vector<int32_t> kept_from(c.pts.size());
+    int32_t kept = sort_points_in_place(unique.data(), int32_t(unique.size()), kept_from.data(), true);
+    std::vector<int32_t> want_kept;
+    for (int32_t i : want)
+      if (want_kept.empty() || c.pts[size_t(i)].x != c.pts[size_t(want_kept.back())].x ||
+          c.pts[size_t(i)].y != c.pts[size_t(want_kept.back())].y)
+        want_kept.push_back(i);
+    ASSERT_EQ(kept, int32_t(want_kept.size())) << c.what;
+    kept_from.resize(size_t(kept));
+    EXPECT_EQ(kept_from, want_kept) << c.what;
+    for (int32_t i = 0; i < kept; ++i) ASSERT_EQ(unique[size_t(i)].z, c.pts[size_t(want_kept[size_t(i)])].z) << c.what;
   }
 }
 
@@ -104,6 +131,104 @@ TEST_F(TriangulationShape, MatchesTheReferenceSweep) {
     ASSERT_TRUE(reference_sweep(sorted, idx, nb)) << c.what;
     EXPECT_EQ(std::vector<int32_t>(idx.begin(), idx.end()), index(s)) << c.what;
     EXPECT_EQ(std::vector<int32_t>(nb.begin(), nb.end()), neighbours(s)) << c.what;
+  }
+}
+
+// Large point clouds of the shapes surveys take, from a generator of our own (plain arithmetic,
+// so that the inputs are the same on every system): map-grid coordinates rounded to the
+// millimetre, lattices (cocircular everywhere), long corridors of parallel lines and dense
+// sites far apart.
+struct ShapeGenerator {
+  uint64_t state;
+  explicit ShapeGenerator(uint64_t seed) : state(seed) {}
+  double uniform() {
+    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return double((z ^ (z >> 31)) >> 11) * 0x1p-53;
+  }
+  // Roughly normal: the sum of four uniforms, centred.
+  double bell() { return uniform() + uniform() + uniform() + uniform() - 2.0; }
+  void shuffle(Pts& p) {
+    for (size_t i = p.size(); i > 1; --i) std::swap(p[i - 1], p[size_t(uniform() * double(i))]);
+  }
+};
+
+Pts survey_shape(const std::string& name, int n) {
+  ShapeGenerator g(12345);
+  Pts p;
+  bool grid = name.size() > 5 && name.compare(name.size() - 5, 5, "@grid") == 0;
+  std::string kind = grid ? name.substr(0, name.size() - 5) : name;
+  if (kind == "uniform") {
+    for (int i = 0; i < n; ++i) p.push_back({1000 * g.uniform(), 1000 * g.uniform(), 0});
+  } else if (kind == "lattice" || kind == "jittered") {
+    int side = int(std::sqrt(double(n)));
+    for (int y = 0; y < side; ++y)
+      for (int x = 0; x < side; ++x) {
+        double jx = kind == "jittered" ? 0.2 * (g.uniform() - 0.5) : 0.0;
+        double jy = kind == "jittered" ? 0.2 * (g.uniform() - 0.5) : 0.0;
+        p.push_back({x + jx, y + jy, 0});
+      }
+  } else if (kind == "strip") {
+    for (int i = 0; i < n; ++i) p.push_back({10000 * g.uniform(), 100 * g.uniform(), 0});
+  } else if (kind == "corridor" || kind == "corridor3") {
+    // Parallel lines a few metres apart along a gentle parabola, a point every 0.1-0.2 m.
+    const double offsets[] = {-7.5, -5.0, -3.6, 0.0, 3.6, 5.0};
+    int lines = kind == "corridor" ? 6 : 3;
+    for (int l = 0; l < lines; ++l) {
+      double s = 0, off = offsets[l] + 0.05 * (g.uniform() - 0.5);
+      for (int i = 0; i < n / lines; ++i) {
+        s += 0.1 + 0.1 * g.uniform();
+        double slope = s / 3000.0, norm = std::sqrt(1 + slope * slope);
+        double d = off + 0.01 * (g.uniform() - 0.5);
+        p.push_back({s - d * slope / norm, s * s / 6000.0 + d / norm, 0});
+      }
+    }
+    grid = true;
+  } else if (kind == "clustered") {
+    const double cx[] = {0, 4200, 800, 3100, 6500}, cy[] = {0, 900, 5200, 3800, 6100}, sd[] = {15, 40, 8, 25, 60};
+    for (int i = 0; i < n; ++i) p.push_back({cx[i % 5] + sd[i % 5] * g.bell(), cy[i % 5] + sd[i % 5] * g.bell(), 0});
+    grid = true;
+  }
+  if (grid)
+    for (RPOINT& q : p) {
+      q.x = std::round((q.x + 500000.0) * 1000.0) / 1000.0;
+      q.y = std::round((q.y + 4000000.0) * 1000.0) / 1000.0;
+    }
+  for (size_t i = 0; i < p.size(); ++i) p[i].z = double(i % 977);
+  g.shuffle(p);
+  return p;
+}
+
+uint64_t digest(const SurfaceRecord* s) {
+  uint64_t h = 1469598103934665603ull;
+  auto mix = [&h](const void* data, size_t bytes) {
+    auto* c = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < bytes; ++i) h = (h ^ c[i]) * 1099511628211ull;
+  };
+  int32_t nv = s->nvertices;
+  mix(&nv, sizeof nv);
+  mix(s->points, size_t(nv) * sizeof(RPOINT));
+  mix(s->tin_index, size_t(nv) * 4);
+  mix(s->tin_neighbours, size_t(s->tin_index[nv - 1]) * 4);
+  return h;
+}
+
+// The points (sorted, stacks dropped) and runs of each shape, as the triangulation has always
+// given them: digests taken before its work was reordered for speed.
+TEST_F(TriangulationShape, SurveyShapesGiveTheArraysTheyAlwaysGave) {
+  const std::pair<const char*, uint64_t> expected[] = {
+      {"uniform", 0xd5bdbc89ad6d33b5ull},       {"lattice", 0x53696273280af2afull},
+      {"jittered", 0xb06ba0fb0513f70aull},      {"strip", 0xc66f155d790adb2bull},
+      {"uniform@grid", 0x0acf1d895ab8b9a0ull},  {"lattice@grid", 0x7c09797d4e2c4554ull},
+      {"jittered@grid", 0x562b7ea222c66744ull}, {"corridor", 0x220112eedd9aab78ull},
+      {"corridor3", 0xa36f8bb02282437full},     {"clustered", 0x72560e1e672eac40ull},
+  };
+  for (const auto& [name, want] : expected) {
+    SurfaceRecord* s = setPoints(survey_shape(name, 30000));
+    tin_triangulate();
+    ASSERT_NE(s->tin_index, nullptr) << name;
+    EXPECT_EQ(digest(s), want) << name;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "surface/tin/Triangulate.h"
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <map>
 #include <set>
@@ -343,6 +344,13 @@ TEST(Predicates, ExactSignsWhereFloatingPointFails) {
   double big0[2] = {500000.1, 4000000.3}, big1[2] = {500001.1, 4000000.3}, big2[2] = {500001.1, 4000001.3},
          big3[2] = {500000.1, 4000001.3};
   EXPECT_EQ(incircle_exact(big0, big1, big2, big3), 0);
+  // Differences that round to whole numbers are not exact ones: a point 2^-60 inside the circle
+  // through three lattice points (and beside the line through two) is still inside (beside).
+  double r0[2] = {1, 0}, r1[2] = {2, 1}, r2[2] = {1, 2}, inside[2] = {0x1p-60, 1};
+  EXPECT_GT(incircle(r0, r1, r2, inside), 0);
+  double l0[2] = {1, 0}, l1[2] = {-1, 2}, beside[2] = {0x1p-60, 1};
+  EXPECT_LT(orient2d(l0, l1, beside), 0);
+  EXPECT_EQ(incircle(r0, r1, r2, std::array<double, 2>{0, 1}.data()), 0);
 }
 
 }  // namespace
