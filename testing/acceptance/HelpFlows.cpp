@@ -141,7 +141,7 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
     d.WaitScreen(L"Instrument");
     d.Tap(L"GNSS demonstration");
     d.Tap(L"Connect");
-    ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+    ChooseSystemOnConnect(d);
     d.WaitScreen(L"Demo");
     d.WaitText(L"GNSS Measurement");
     ExpectPageNamesItems(d, "main menu with a receiver");
