@@ -24,8 +24,6 @@ namespace {
 
 // The electronic level's two values and the store dialog's line key.
 constexpr int kTiltY = 2652, kTiltX = 2653, kLineKey = 2878;
-// The resection tool bar: the point's name, the instrument height, Accept.
-constexpr int kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
 
 // A GSI Online total station (the TPS Series model) on the program's COM9.
 struct GsiInstrument {
@@ -217,7 +215,6 @@ TEST(FieldDayFlows, TheMeasureKeyBeforeASetUpSaysWhereToSetUp) {
 TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTheLine) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
   const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
     StartSurvey(d, L"Res1", {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
     SetUpOnPoint2(d, instrument.sim, L"Res1");
@@ -231,28 +228,9 @@ TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTh
     d.WaitScreen(L"Varnel Layout - Res1");
     MeasureAndStore(d, instrument, {40, 90, 20}, L"EP");
     // The resection from the same station, to points 2, 3, 2 again and 10.
-    d.TapId(kModeKey);
-    d.WaitScreen(L"Measure modes");
-    d.Tap(L"Resection");
-    d.WaitFor(
-        [&] {
-          for (const Control& ctl : d.Controls())
-            if (ctl.id == kResectionPoint) return true;
-          return false;
-        },
-        "the resection bar");
-    d.Fill(kResectionHeight, L"1.6");
-    const struct {
-      const wchar_t* name;
-      double n, e, z;
-    } known[] = {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"2", 1100, 1000, 100}, {L"10", 1100, 1100, 101}};
-    for (const auto& k : known) {
-      d.Fill(kResectionPoint, k.name);
-      const Shot shot = ShotTo(n0, e0, z0, hi, ht, k.n, k.e, k.z);
-      instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
-      d.TapId(kMeasureKey);
-      d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
-    }
+    ObserveResection(
+        d, instrument,
+        {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"2", 1100, 1000, 100}, {L"10", 1100, 1100, 101}});
     // The map's prompt line names the points observed, the one observed twice counted.
     std::wstring prompt;
     d.OnUi([&] {

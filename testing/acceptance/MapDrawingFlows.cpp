@@ -359,6 +359,8 @@ TEST_P(StakeOutMap, TheZoomShowsThePrismAndTheTargetWithTheirLabels) {
   const std::string screen = GetParam();
   DeviceFolder device;
   WriteTotalStationProfile(device);
+  SessionOptions options;
+  options.screen = screen;
   const SessionResult r = RunWithInstrument(
       device,
       [&](Driver& d, Instrument& instrument) {
@@ -386,7 +388,7 @@ TEST_P(StakeOutMap, TheZoomShowsThePrismAndTheTargetWithTheirLabels) {
           EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << tw::WideToUtf8(name);
         d.Terminate();
       },
-      {}, screen);
+      {}, options);
   EXPECT_TRUE(r.flowPassed);
 }
 INSTANTIATE_TEST_SUITE_P(MapDrawingFlows, StakeOutMap, ::testing::Values("480x640", "640x480"),

@@ -32,10 +32,8 @@ void SetInstrumentModel(const DeviceFolder& device, int model) {
 }
 
 SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
-                                const std::function<void(Instrument&)>& prepare, const std::string& screen) {
+                                const std::function<void(Instrument&)>& prepare, SessionOptions options) {
   std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.screen = screen;
   options.prepare = [&] {
     instrument = std::make_unique<Instrument>();
     if (prepare) prepare(*instrument);
@@ -165,6 +163,21 @@ StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot&
       },
       "the stake bar's position from the shot");
   return ReadStakeBar(d);
+}
+
+void ObserveResection(Driver& d, Instrument& instrument, const std::vector<KnownPoint>& known) {
+  d.TapId(kModeKey);
+  d.WaitScreen(L"Measure modes");
+  d.Tap(L"Resection");
+  d.WaitFor([&] { return Shows(d, kResectionPoint); }, "the resection bar");
+  d.Fill(kResectionHeight, L"1.6");
+  for (const KnownPoint& k : known) {
+    d.Fill(kResectionPoint, k.name);
+    const Shot shot = ShotTo(1000, 1000, 100, 1.6, 1.5, k.n, k.e, k.z);
+    instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
+    d.TapId(kMeasureKey);
+    d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
+  }
 }
 
 void OpenStationSetup(Driver& d) {
