@@ -1,6 +1,7 @@
 #pragma once
 // What the benchmarks on a job's points share: a device folder of their own under the temporary
-// folder, and the job's points table opened as the program opens it.
+// folder, the point access made current and the job closed again (testing/JobPoints.h opens the
+// job's points table between).
 
 #include <unistd.h>
 
@@ -8,7 +9,6 @@
 #include <string>
 #include <system_error>
 
-#include "app/jobdata/CgPointsLQ.h"
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
@@ -47,16 +47,6 @@ class BenchDevice {
 inline void UsePointAccess(CSvPnts& access) {
   tw::jobdata::SetCurrentPointAccess(&access);
   tw::jobdata::SetAlphaNumericSetting(0);
-}
-
-// \Job\Job.dbf opened as the program opens the job's points: a new collection made the job's
-// points and the access's, its table on the code base; nullptr when the table does not open.
-inline CgPointsLQ* OpenJobPoints(Code4& code, CSvPnts& access) {
-  auto* points = new CgPointsLQ(nullptr);
-  tw::jobdata::SetTheJobPoints(points);
-  access.SetPoints(points);
-  points->Table().SetCodebase(&code);
-  return points->OpenDatabase(L"\\Job\\Job.dbf") == 1 ? points : nullptr;
 }
 
 // The job closed again: the access without points, the tables closed, no current access.

@@ -25,6 +25,7 @@
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
 #include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "bench/jobdata/Fixtures.h"
 #include "platform/framework/Afx.h"
 #include "platform/grid/GridCtrl.h"
@@ -128,8 +129,9 @@ void RunSize(long n) {
   Code4 code;
   CSvPnts access;
   tw::bench::UsePointAccess(access);
-  CgPointsLQ* points = tw::bench::OpenJobPoints(code, access);
-  if (!points || points->LoadPoints() != 1) std::abort();
+  if (tw::testing::OpenJobPoints(access, code) != 1) std::abort();
+  CgPointsLQ* points = access.GetPoints();
+  if (points->LoadPoints() != 1) std::abort();
   {
     GridHost host;
     if (!host.CreateTop()) std::abort();

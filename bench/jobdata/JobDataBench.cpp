@@ -28,6 +28,7 @@
 
 #include "bench/BenchShort.h"
 #include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "tools/base/CgPointDB.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
@@ -171,8 +172,7 @@ void RunSize(long n, Shapelib* shp) {
     access.SetPoints(nullptr);
     code.closeAll();
     const auto t0 = Clock::now();
-    CgPointsLQ* points = tw::bench::OpenJobPoints(code, access);
-    if (!points || points->LoadPoints() != 1) std::abort();
+    if (tw::testing::OpenJobPoints(access, code) != 1 || access.GetPoints()->LoadPoints() != 1) std::abort();
     best = std::min(best, Ms(t0, Clock::now()));
     if (n >= 1000000) break;
   }

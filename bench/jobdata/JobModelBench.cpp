@@ -36,6 +36,7 @@
 #include "app/jobdata/ZonesLQ.h"
 #include "bench/BenchShort.h"
 #include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
@@ -157,13 +158,8 @@ int main(int argc, char** argv) {
   Code4 code;
   CSvPnts access;
   tw::bench::UsePointAccess(access);
-  auto* points = new CgPointsLQ(nullptr);
-  points->setName(L"Job");
-  tw::jobdata::SetTheJobPoints(points);
-  access.SetPoints(points);
-  access.SetJobFolder(L"\\Job\\");
-  points->Table().SetCodebase(&code);
-  if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1) return 1;
+  if (tw::testing::OpenJobPoints(access, code) != 1) return 1;
+  CgPointsLQ* points = access.GetPoints();
   points->LoadPoints();
   LXDocLQ& doc = theLXDoc();
   doc.Init(0);

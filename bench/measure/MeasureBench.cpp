@@ -44,6 +44,7 @@
 #include "app/totalstation/T2Program.h"
 #include "bench/BenchShort.h"
 #include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 #include "platform/graphics/db/Database.h"
@@ -144,9 +145,8 @@ int main(int argc, char** argv) {
   Code4 code;
   CSvPnts access;
   tw::bench::UsePointAccess(access);
-  access.SetJobFolder(L"\\Job\\");
-  CgPointsLQ* points = tw::bench::OpenJobPoints(code, access);
-  if (!points) return 1;
+  if (tw::testing::OpenJobPoints(access, code) != 1) return 1;
+  CgPointsLQ* points = access.GetPoints();
   points->LoadPoints();
   points->CreateSegment(L"Job");
   fcf_insertFeat(nullptr, new FEATURE_CONTROL());
