@@ -93,12 +93,16 @@ void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStati
   d.TapId(kStartStation);
 }
 
-// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
-void OpenRoadList(Driver& d) {
+void OpenSurveyWithoutFirstPoint(Driver& d) {
   d.Tap(L"Survey");
   d.WaitText(L"Store a first point");
   d.Tap(L"No");
-  d.WaitText(L"Stake");
+  d.WaitText(L"Pattern");
+}
+
+// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
+void OpenRoadList(Driver& d) {
+  OpenSurveyWithoutFirstPoint(d);
   d.Tap(L"Stake");
   d.WaitScreen(L"Stake out");
   d.Tap(L"Roads");
@@ -228,6 +232,13 @@ void TapMapCentre(Driver& d) {
   d.Tap(L"Map");
   d.WaitText(L"Menu");
   ClickMapCentre(d);
+}
+
+void JobWithALineTapped(Driver& d, const std::wstring& job) {
+  NewMetricJob(d, job);
+  KeyInPoints(d, job, {{L"1", L"EP", L"1000", L"2000", L"100"}, {L"2", L"EP", L"1100", L"2000", L"100"}});
+  TapMapCentre(d);
+  d.WaitFor([&] { return Shows(d, kLineDeleteNode); }, "the line command bar");
 }
 
 void OpenJob(Driver& d, const std::wstring& job) {

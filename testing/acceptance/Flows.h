@@ -34,6 +34,9 @@ void OpenSampleJob(Driver& d);
 // on the road's settings.
 void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
              const std::wstring& startEast);
+// From the job's main menu: Survey, and No to storing a first point; ends on the survey screen
+// with its keys (Pattern among them).
+void OpenSurveyWithoutFirstPoint(Driver& d);
 // Main menu → Survey (a job without points: no first point) → Stake → Roads: the job's road
 // list.
 void OpenRoadList(Driver& d);
@@ -81,6 +84,12 @@ bool Shows(Driver& d, int id);
 void ClickMapCentre(Driver& d);
 // The main menu's Map, then a tap in the middle of the map.
 void TapMapCentre(Driver& d);
+// The figure-line command bar's delete-node key (a key only that bar has).
+constexpr int kLineDeleteNode = 1627;
+// From the start: a new metric job with one edge of pavement line (points 1 and 2, code EP)
+// through the middle of its extent, and the line tapped on the map; ends with the line's command
+// bar.
+void JobWithALineTapped(Driver& d, const std::wstring& job);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.
