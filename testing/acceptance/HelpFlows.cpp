@@ -125,9 +125,7 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
     d.Tap(L"Cancel");
     d.WaitScreen(L"Demo");
     // The survey screen's Stake key: the stake-out menu.
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
+    OpenSurveyWithoutFirstPoint(d);
     d.Tap(L"Stake");
     d.WaitScreen(L"Stake out");
     ExpectPageNamesItems(d, "stake out");
@@ -192,10 +190,7 @@ TEST(HelpPages, TheSurveyScreensPageDescribesThePatternBar) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [](Driver& d) {
     OpenSampleJob(d);
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
-    d.WaitText(L"Pattern");
+    OpenSurveyWithoutFirstPoint(d);
     const std::wstring survey = Lower(HelpOfSurveyScreen(d));
     EXPECT_NE(survey.find(L"pattern"), std::wstring::npos) << tw::WideToUtf8(survey);
     EXPECT_EQ(survey.find(L"not in this version"), std::wstring::npos) << tw::WideToUtf8(survey);
