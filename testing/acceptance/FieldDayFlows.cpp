@@ -46,18 +46,6 @@ SessionResult RunWithGsi(const DeviceFolder& device, const std::function<void(Dr
       device, [&](Driver& d) { flow(d, *instrument); }, options);
 }
 
-// The station (point 1) set up on the backsight (point 2, due north) with the instrument aimed
-// at it on circle 0; ends on the survey screen.
-template <typename Sim>
-void SetUpOnPoint2(Driver& d, Sim& sim, const std::wstring& job) {
-  KeyInStationSetup(d, job, L"1", L"2", L"1.6");
-  sim.Aim(0, 90, 100);
-  d.TapId(kMeasureKey);
-  d.WaitScreen(L"Backsight result");
-  d.Tap(L"Accept");
-  d.WaitScreen(L"Varnel Layout - " + job);
-}
-
 // The keys of the active screen whose text is exactly the given one.
 int KeysNamed(Driver& d, const std::wstring& text) {
   int n = 0;
@@ -84,7 +72,7 @@ TEST_P(GsiAngleUnits, TheShotIsMeasuredAndStoredInTheInstrumentsUnit) {
       device,
       [&](Driver& d, GsiInstrument& instrument) {
         StartSurvey(d, L"Gsi1");
-        SetUpOnPoint2(d, instrument.sim, L"Gsi1");
+        SetUpOnBacksightWith(d, instrument.sim, L"Gsi1", L"1", L"2", L"1.6");
         instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
         d.TapId(kMeasureKey);
         d.WaitScreen(L"Store point");
@@ -217,7 +205,7 @@ TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTh
   WriteTotalStationProfile(device);
   const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
     StartSurvey(d, L"Res1", {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
-    SetUpOnPoint2(d, instrument.sim, L"Res1");
+    SetUpOnBacksightWith(d, instrument.sim, L"Res1", L"1", L"2", L"1.6");
     // Two shots of an edge of pavement with the line on.
     instrument.sim.Aim(30, 90, 20);
     d.TapId(kMeasureKey);
@@ -269,7 +257,7 @@ TEST(FieldDayFlows, AStakedPointWhereTheInstrumentTurnedIsExact) {
   device.Write(ini, device.Read(ini) + "[STAKING]\nRoboticMode=NO\n");
   const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
     StartSurvey(d, L"Turn1", {{L"10", L"", L"1080", L"1060", L"100.1"}});
-    SetUpOnPoint2(d, instrument.sim, L"Turn1");
+    SetUpOnBacksightWith(d, instrument.sim, L"Turn1", L"1", L"2", L"1.6");
     StakePointFromMenu(d, L"10");
     // The prism held where the telescope was turned to, 100 m off (a distance the instrument's
     // 0.1 mm gives exactly).

@@ -198,14 +198,4 @@ void KeyInStationSetup(Driver& d, const std::wstring& job, const std::wstring& o
   d.WaitScreen(L"Varnel Layout - " + job);
 }
 
-void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
-                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
-  KeyInStationSetup(d, job, occupied, backsight, instrumentHeight);
-  instrument.sim.Aim(0, 90, 100);
-  d.TapId(kMeasureKey);
-  d.WaitScreen(L"Backsight result");
-  d.Tap(L"Accept");
-  d.WaitScreen(L"Varnel Layout - " + job);
-}
-
 }  // namespace tw::acceptance

@@ -107,10 +107,23 @@ void OpenStationSetup(Driver& d);
 // instrument height, and OK; ends on the survey screen, the backsight shot still to measure.
 void KeyInStationSetup(Driver& d, const std::wstring& job, const std::wstring& occupied, const std::wstring& backsight,
                        const std::wstring& instrumentHeight);
-// From the survey screen: the station set up on a point with a backsight point (the
-// instrument aimed at the backsight, 100 m due north on circle 0) and accepted; ends on the
-// survey screen.
-void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
-                      const std::wstring& backsight, const std::wstring& instrumentHeight);
+// From the survey screen: the station set up on a point with a backsight point (the simulated
+// instrument, of any make, aimed at the backsight, 100 m due north on circle 0) and accepted;
+// ends on the survey screen.
+template <typename Sim>
+void SetUpOnBacksightWith(Driver& d, Sim& sim, const std::wstring& job, const std::wstring& occupied,
+                          const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  KeyInStationSetup(d, job, occupied, backsight, instrumentHeight);
+  sim.Aim(0, 90, 100);
+  d.TapId(kMeasureKey);
+  d.WaitScreen(L"Backsight result");
+  d.Tap(L"Accept");
+  d.WaitScreen(L"Varnel Layout - " + job);
+}
+// The same with the GeoCOM instrument.
+inline void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
+                             const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  SetUpOnBacksightWith(d, instrument.sim, job, occupied, backsight, instrumentHeight);
+}
 
 }  // namespace tw::acceptance
