@@ -122,9 +122,7 @@ TEST(FieldDayFlows, TheLevelShowsTheTiltsAfterTheConnect) {
       device,
       [&](Driver& d, GsiInstrument&) {
         NewMetricJob(d, L"Level1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitScreen(L"Electronic level");
         d.WaitFor([&] { return !d.TextOf(kTiltX).empty() && !d.TextOf(kTiltY).empty(); }, "the tilt values");
         EXPECT_NE(d.TextOf(kTiltX).find(L"12"), std::wstring::npos) << d.Describe();
@@ -146,9 +144,7 @@ TEST(FieldDayFlows, TheLevelShowsAGeoComInstrumentsTilts) {
       device,
       [&](Driver& d, Instrument&) {
         NewMetricJob(d, L"Level2");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitScreen(L"Electronic level");
         d.WaitFor([&] { return d.TextOf(kTiltX).find(L"12") != std::wstring::npos; }, "the tilt along");
         EXPECT_NE(d.TextOf(kTiltY).find(L"34"), std::wstring::npos) << d.Describe();

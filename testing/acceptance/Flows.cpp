@@ -253,6 +253,12 @@ const char* const kRoverSettings =
     "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
     "Port=9\nBaud=9600\n";
 
+void StartConnect(Driver& d) {
+  d.Tap(L"Instrument");
+  d.WaitScreen(L"Instrument");
+  d.Tap(L"Connect");
+}
+
 void AnswerSystemNotice(Driver& d) {
   d.WaitText(L"The job's coordinate system could not be loaded");
   d.Tap(L"OK");

@@ -110,6 +110,8 @@ void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wst
 // One NMEA rover profile on COM9 (TW_COM9: the NMEA simulator's terminal), the program's
 // instrument a GNSS rover, as the GNSS screens leave Programs/Tarnwell.ini.
 extern const char* const kRoverSettings;
+// From the job's main menu: Instrument, and the instrument screen's Connect.
+void StartConnect(Driver& d);
 // The UTM zone 32N system as the coordinate system choice's list shows it.
 inline const wchar_t* const kUtm32N = L"EPSG:32632 - WGS 84 / UTM zone 32N";
 // A coordinate system chosen from the catalogue: the group, the system's entry and the geoid.

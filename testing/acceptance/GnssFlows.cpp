@@ -187,9 +187,7 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
       device,
       [](Driver& d) {
         OpenJob(d, L"Old1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         AnswerSystemNotice(d);
         EXPECT_EQ(d.TextOf(kGroupList), L"World");
         EXPECT_EQ(d.TextOf(kSystemList), kUtm32N);
@@ -443,9 +441,7 @@ TEST(GnssFlowsEnded, BySignalWhileTheChoiceOfSystemIsBeingMade) {
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Gnss1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitText(L"The job's coordinate system could not be loaded");
         d.Terminate();
       },

@@ -211,9 +211,7 @@ TEST_P(ReceiverArrow, PointsAsTheSystemCounts) {
       [&](Driver& d) {
         NewMetricJob(d, L"Arrow1");
         EXPECT_EQ(ArrowPointing(d), 0);
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         AnswerSystemNotice(d);
         // The question comes at each fill of the lists while the map is not turned as the
         // chosen system wants it; it may come while a list's choice is being waited for.

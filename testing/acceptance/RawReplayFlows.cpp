@@ -188,9 +188,7 @@ TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRaw
       device,
       [&](Driver& d) {
         OpenJob(d, L"Lt2");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitScreen(L"Lt2");
         d.WaitText(L"GNSS Measurement");
         StoreGnssPoint(d, L"Lt2");

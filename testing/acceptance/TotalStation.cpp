@@ -66,9 +66,7 @@ std::string Fixed(double v, int decimals) {
 }
 
 void ConnectInstrument(Driver& d, const std::wstring& job) {
-  d.Tap(L"Instrument");
-  d.WaitScreen(L"Instrument");
-  d.Tap(L"Connect");
+  StartConnect(d);
   d.WaitScreen(L"Electronic level");
   d.Tap(L"OK");
   d.WaitScreen(job);
