@@ -139,7 +139,9 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
     d.WaitScreen(L"Instrument");
     d.Tap(L"GNSS demonstration");
     d.Tap(L"Connect");
-    ChooseSystemOnConnect(d);
+    // The system where the demonstration receiver's recording lies (at 123°W): outside it the
+    // program would say so as soon as the receiver's first position came.
+    ChooseSystemOnConnect(d, {L"World", L"EPSG:32610 - WGS 84 / UTM zone 10N", L"No geoid"});
     d.WaitScreen(L"Demo");
     d.WaitText(L"GNSS Measurement");
     ExpectPageNamesItems(d, "main menu with a receiver");
