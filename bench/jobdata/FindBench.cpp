@@ -24,6 +24,8 @@
 #include "app/jobdata/JobData.h"
 #include "app/jobdata/JobDataSeams.h"
 #include "app/jobdata/SvPnts.h"
+#include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "bench/jobdata/Fixtures.h"
 #include "platform/framework/Afx.h"
 #include "platform/grid/GridCtrl.h"
@@ -114,11 +116,8 @@ void NameRounds(const char* what, CgPointsLQ& points, CFindDlg& find, CGridCtrl&
 }
 
 void RunSize(long n) {
-  const std::string dir = std::filesystem::temp_directory_path() / ("twfindbench" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  tw::SetDeviceRoot(dir);
-  tw::CreateFolders(L"\\Job");
-  WritePointsTable(dir + "/Job/Job.dbf", n);
+  const tw::bench::BenchDevice device("twfindbench");
+  WritePointsTable(device.JobTable(), n);
   std::printf("\n== %ld points\n", n);
 
   CountingMap map;
@@ -129,13 +128,10 @@ void RunSize(long n) {
   calc_setAppHooks(&ranges);
   Code4 code;
   CSvPnts access;
-  tw::jobdata::SetCurrentPointAccess(&access);
-  tw::jobdata::SetAlphaNumericSetting(0);
-  auto* points = new CgPointsLQ(nullptr);
-  tw::jobdata::SetTheJobPoints(points);
-  access.SetPoints(points);
-  points->Table().SetCodebase(&code);
-  if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1 || points->LoadPoints() != 1) std::abort();
+  tw::bench::UsePointAccess(access);
+  if (tw::testing::OpenJobPoints(access, code) != 1) std::abort();
+  CgPointsLQ* points = access.GetPoints();
+  if (points->LoadPoints() != 1) std::abort();
   {
     GridHost host;
     if (!host.CreateTop()) std::abort();
@@ -177,14 +173,10 @@ void RunSize(long n) {
     host.DestroyWindow();
   }
   // The collection stays (as the program's job points do to the end); its table is closed.
-  access.SetPoints(nullptr);
-  code.closeAll();
+  tw::bench::CloseJobPoints(code, access);
   tw::jobdata::SetMapSeam(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
   calc_setAppHooks(nullptr);
-  tw::jobdata::SetCurrentPointAccess(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -27,6 +27,8 @@
 #include <vector>
 
 #include "bench/BenchShort.h"
+#include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "tools/base/CgPointDB.h"
 #include "app/jobdata/CgPointLQ.h"
 #include "app/jobdata/CgPointsLQ.h"
@@ -151,11 +153,8 @@ void GridRuns(CgPointsLQ& points) {
 }
 
 void RunSize(long n, Shapelib* shp) {
-  const std::string dir = std::filesystem::temp_directory_path() / ("twjobbench" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  tw::SetDeviceRoot(dir);
-  tw::CreateFolders(L"\\Job");
-  const std::string host = dir + "/Job/Job.dbf";
+  const tw::bench::BenchDevice device("twjobbench");
+  const std::string host = device.JobTable();
   WritePointsTable(host, n);
   std::printf("\n== %ld points (%.1f MB table)\n", n, std::filesystem::file_size(host) / 1e6);
 
@@ -166,19 +165,14 @@ void RunSize(long n, Shapelib* shp) {
   tw::jobdata::SetSurveySeam(&survey);
   Code4 code;
   CSvPnts access;
-  tw::jobdata::SetCurrentPointAccess(&access);
-  tw::jobdata::SetAlphaNumericSetting(0);
+  tw::bench::UsePointAccess(access);
 
   double best = 1e30;
   for (int run = 0; run < 3; ++run) {
     access.SetPoints(nullptr);
     code.closeAll();
     const auto t0 = Clock::now();
-    auto* points = new CgPointsLQ(nullptr);
-    tw::jobdata::SetTheJobPoints(points);
-    access.SetPoints(points);
-    points->Table().SetCodebase(&code);
-    if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1 || points->LoadPoints() != 1) std::abort();
+    if (tw::testing::OpenJobPoints(access, code) != 1 || access.GetPoints()->LoadPoints() != 1) std::abort();
     best = std::min(best, Ms(t0, Clock::now()));
     if (n >= 1000000) break;
   }
@@ -253,13 +247,9 @@ void RunSize(long n, Shapelib* shp) {
   GridRuns(points);
   std::printf("peak RSS  %10.1f MB\n", PeakKb() / 1024.0);
 
-  access.SetPoints(nullptr);
-  code.closeAll();
+  tw::bench::CloseJobPoints(code, access);
   tw::jobdata::SetMapSeam(nullptr);
   tw::jobdata::SetSurveySeam(nullptr);
-  tw::jobdata::SetCurrentPointAccess(nullptr);
-  std::error_code ec;
-  std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

@@ -35,6 +35,8 @@
 #include "app/jobdata/SvPnts.h"
 #include "app/jobdata/ZonesLQ.h"
 #include "bench/BenchShort.h"
+#include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
@@ -142,10 +144,8 @@ AlignmentLQ* NewAlignment(const wchar_t* name) {
 
 int main(int argc, char** argv) {
   const long n = argc > 1 ? std::atol(argv[1]) : tw::bench::Pick(100000L, 2000L);
-  const std::string dir = std::filesystem::temp_directory_path() / ("twmodelbench" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  tw::SetDeviceRoot(dir);
-  tw::CreateFolders(L"\\Job");
+  const tw::bench::BenchDevice device("twmodelbench");
+  const std::string& dir = device.Dir();
   Keys keys;
   tw::model::SetSegmentKit(&keys);
   CountingDraw draw;
@@ -157,15 +157,9 @@ int main(int argc, char** argv) {
 
   Code4 code;
   CSvPnts access;
-  tw::jobdata::SetCurrentPointAccess(&access);
-  tw::jobdata::SetAlphaNumericSetting(0);
-  auto* points = new CgPointsLQ(nullptr);
-  points->setName(L"Job");
-  tw::jobdata::SetTheJobPoints(points);
-  access.SetPoints(points);
-  access.SetJobFolder(L"\\Job\\");
-  points->Table().SetCodebase(&code);
-  if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1) return 1;
+  tw::bench::UsePointAccess(access);
+  if (tw::testing::OpenJobPoints(access, code) != 1) return 1;
+  CgPointsLQ* points = access.GetPoints();
   points->LoadPoints();
   LXDocLQ& doc = theLXDoc();
   doc.Init(0);
@@ -339,6 +333,5 @@ int main(int argc, char** argv) {
 
   access.SetPoints(nullptr);
   code.closeAll();
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -43,6 +43,8 @@
 #include "app/totalstation/T2DialogBar.h"
 #include "app/totalstation/T2Program.h"
 #include "bench/BenchShort.h"
+#include "bench/JobPoints.h"
+#include "testing/JobPoints.h"
 #include "platform/graphics/QtRenderer.h"
 #include "platform/graphics/WindowSurface.h"
 #include "platform/graphics/db/Database.h"
@@ -120,10 +122,7 @@ void Report(const char* what, std::vector<double>& us) {
 int main(int argc, char** argv) {
   const long shots = argc > 1 ? std::atol(argv[1]) : tw::bench::Pick(10000L, 100L);
   const long jobPoints = argc > 2 ? std::atol(argv[2]) : tw::bench::Pick(100000L, 2000L);
-  const std::string dir = std::filesystem::temp_directory_path() / ("twmeasurebench" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  tw::SetDeviceRoot(dir);
-  tw::CreateFolders(L"\\Job");
+  const tw::bench::BenchDevice device("twmeasurebench");
   // The application and the map as the program has them, on the offscreen platform.
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
   AfxWinInit();
@@ -145,14 +144,9 @@ int main(int argc, char** argv) {
   programMap->Install();
   Code4 code;
   CSvPnts access;
-  tw::jobdata::SetCurrentPointAccess(&access);
-  tw::jobdata::SetAlphaNumericSetting(0);
-  auto* points = new CgPointsLQ(nullptr);
-  tw::jobdata::SetTheJobPoints(points);
-  access.SetPoints(points);
-  access.SetJobFolder(L"\\Job\\");
-  points->Table().SetCodebase(&code);
-  if (points->OpenDatabase(L"\\Job\\Job.dbf") != 1) return 1;
+  tw::bench::UsePointAccess(access);
+  if (tw::testing::OpenJobPoints(access, code) != 1) return 1;
+  CgPointsLQ* points = access.GetPoints();
   points->LoadPoints();
   points->CreateSegment(L"Job");
   fcf_insertFeat(nullptr, new FEATURE_CONTROL());
@@ -350,6 +344,5 @@ int main(int argc, char** argv) {
               p50(storeCpu) / p50(floorPacedCpu));
   std::printf("median store / floor back to back: %.2f (processor time %.2f)\n", p50(store) / p50(floor),
               p50(storeCpu) / p50(floorCpu));
-  std::filesystem::remove_all(dir);
   return 0;
 }

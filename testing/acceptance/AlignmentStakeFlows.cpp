@@ -155,63 +155,57 @@ TEST_P(AlignmentStake, TheStationIsReachedAndStoredWhereTheDesignPutsIt) {
   DeviceFolder device;
   device.Write(device.Projects() / "Demo" / "Demo.xml", RoadFile(c.curve));
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        OpenSampleJob(d);
-        SetUpAndOpenRoadList(d, *instrument, L"Demo");
-        ASSERT_EQ(d.GridRows(kRoadGrid), (std::vector<std::wstring>{L"Demo", L"RoadA"}));
-        d.TapGridRow(kRoadGrid, 1);
-        d.Tap(L"Settings");
-        d.WaitScreen(L"Road: RoadA");
-        EXPECT_EQ(d.TextOf(2613), L"FG");
-        EXPECT_EQ(d.TextOf(2614), L"Lanes");
-        d.TapId(kUseTemplate);
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake: RoadA");
-        StakeStationAndOffset(d, std::to_wstring(c.station), c.typedOffset, c.side, c.title, [&] {
-          wchar_t elevation[32];
-          std::swprintf(elevation, 32, L"%.3fm", target.z);
-          EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
-        });
-        const auto measureAt = [&](double n, double e, double z) {
-          return MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
-        };
-        // The prism 2 m short of the target along the road and 10 cm below the design.
-        const Position short2 = Design(c.curve, c.station - 2, c.offset);
-        const StakeBarReading near = measureAt(short2.n, short2.e, target.z - 0.1);
-        const std::string nearRows(near.rows.begin(), near.rows.end());
-        EXPECT_NEAR(near.distance, std::hypot(target.n - short2.n, target.e - short2.e), 2e-3) << nearRows;
-        const std::vector<double> nearValues = RowValues(near.rows);
-        ASSERT_EQ(nearValues.size(), 3u) << nearRows;
-        EXPECT_NEAR(nearValues[0], std::fabs(target.n - short2.n), 2e-3) << nearRows;
-        EXPECT_NEAR(nearValues[1], std::fabs(target.e - short2.e), 2e-3) << nearRows;
-        EXPECT_NEAR(nearValues[2], 0.1, 2e-3) << nearRows;
-        // Then on it: every delta is zero.
-        const StakeBarReading on = measureAt(target.n, target.e, target.z);
-        const std::string onRows(on.rows.begin(), on.rows.end());
-        EXPECT_NEAR(on.north, target.n, 1e-3);
-        EXPECT_NEAR(on.east, target.e, 1e-3);
-        EXPECT_NEAR(on.distance, 0.0, 1e-3) << onRows;
-        const std::vector<double> onValues = RowValues(on.rows);
-        ASSERT_EQ(onValues.size(), 3u) << onRows;
-        for (double v : onValues) EXPECT_NEAR(v, 0.0, 1e-3) << onRows;
-        d.TapId(kStakeStore);
-        d.WaitScreen(L"Station and offset stake");
-        d.Tap(L"Store");
-        d.WaitScreen(L"Store point");
-        EXPECT_EQ(d.TextOf(kPointName), L"3");
-        d.Tap(L"Store");
-        // Back on the road's stake screen at the station staked.
-        d.WaitScreen(L"Stake: RoadA");
-        d.WaitFor([&] { return d.TextOf(kStation) == std::to_wstring(static_cast<int>(c.station)) + L".000m"; },
-                  "the station staked");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    OpenSampleJob(d);
+    SetUpAndOpenRoadList(d, instrument, L"Demo");
+    ASSERT_EQ(d.GridRows(kRoadGrid), (std::vector<std::wstring>{L"Demo", L"RoadA"}));
+    d.TapGridRow(kRoadGrid, 1);
+    d.Tap(L"Settings");
+    d.WaitScreen(L"Road: RoadA");
+    EXPECT_EQ(d.TextOf(2613), L"FG");
+    EXPECT_EQ(d.TextOf(2614), L"Lanes");
+    d.TapId(kUseTemplate);
+    d.Tap(L"Stake");
+    d.WaitScreen(L"Stake: RoadA");
+    StakeStationAndOffset(d, std::to_wstring(c.station), c.typedOffset, c.side, c.title, [&] {
+      wchar_t elevation[32];
+      std::swprintf(elevation, 32, L"%.3fm", target.z);
+      EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
+    });
+    const auto measureAt = [&](double n, double e, double z) {
+      return MeasureOnStakeBar(d, instrument, ShotTo(n0, e0, z0, hi, ht, n, e, z));
+    };
+    // The prism 2 m short of the target along the road and 10 cm below the design.
+    const Position short2 = Design(c.curve, c.station - 2, c.offset);
+    const StakeBarReading near = measureAt(short2.n, short2.e, target.z - 0.1);
+    const std::string nearRows(near.rows.begin(), near.rows.end());
+    EXPECT_NEAR(near.distance, std::hypot(target.n - short2.n, target.e - short2.e), 2e-3) << nearRows;
+    const std::vector<double> nearValues = RowValues(near.rows);
+    ASSERT_EQ(nearValues.size(), 3u) << nearRows;
+    EXPECT_NEAR(nearValues[0], std::fabs(target.n - short2.n), 2e-3) << nearRows;
+    EXPECT_NEAR(nearValues[1], std::fabs(target.e - short2.e), 2e-3) << nearRows;
+    EXPECT_NEAR(nearValues[2], 0.1, 2e-3) << nearRows;
+    // Then on it: every delta is zero.
+    const StakeBarReading on = measureAt(target.n, target.e, target.z);
+    const std::string onRows(on.rows.begin(), on.rows.end());
+    EXPECT_NEAR(on.north, target.n, 1e-3);
+    EXPECT_NEAR(on.east, target.e, 1e-3);
+    EXPECT_NEAR(on.distance, 0.0, 1e-3) << onRows;
+    const std::vector<double> onValues = RowValues(on.rows);
+    ASSERT_EQ(onValues.size(), 3u) << onRows;
+    for (double v : onValues) EXPECT_NEAR(v, 0.0, 1e-3) << onRows;
+    d.TapId(kStakeStore);
+    d.WaitScreen(L"Station and offset stake");
+    d.Tap(L"Store");
+    d.WaitScreen(L"Store point");
+    EXPECT_EQ(d.TextOf(kPointName), L"3");
+    d.Tap(L"Store");
+    // Back on the road's stake screen at the station staked.
+    d.WaitScreen(L"Stake: RoadA");
+    d.WaitFor([&] { return d.TextOf(kStation) == std::to_wstring(static_cast<int>(c.station)) + L".000m"; },
+              "the station staked");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Demo" / "Demo.dbf");
   ASSERT_EQ(points.size(), 3u);
@@ -318,60 +312,54 @@ TEST(AlignmentStakeFlows, AJobsRoadStaysTheJobsBesideALandXmlBackgroundMap) {
   const double kRoot = std::sqrt(0.5);
   const Position target{1000 + 50 * kRoot + 2 * kRoot, 2000 + 50 * kRoot - 2 * kRoot, 50 + 50 * 2.0 / 70 - 0.04};
   const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult second = RunSession(
-      device,
-      [&](Driver& d) {
-        OpenJob(d, job);
-        SetUpAndOpenRoadList(d, *instrument, job);
-        // The job's group of roads, opened.
-        const std::vector<std::wstring> groups = d.GridRows(kRoadGrid);
-        const auto group = std::find(groups.begin(), groups.end(), job);
-        if (group == groups.end()) d.Fail("the road list lacks the job's group");
-        d.TapGridRow(kRoadGrid, static_cast<int>(group - groups.begin()));
-        d.WaitFor([&] { return d.GridRows(kRoadGrid).size() > groups.size(); }, "the job's group to open");
-        const std::vector<std::wstring> rows = d.GridRows(kRoadGrid);
-        const auto road = std::find(rows.begin(), rows.end(), L"RoadA");
-        if (road == rows.end()) {
-          std::string listed;
-          for (const std::wstring& row : rows) listed += " [" + std::string(row.begin(), row.end()) + "]";
-          d.Fail("the road list lacks the job's road:" + listed);
-        }
-        d.TapGridRow(kRoadGrid, static_cast<int>(road - rows.begin()));
-        d.Tap(L"Settings");
-        d.WaitScreen(L"Road: RoadA");
-        EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
-        EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
-        EXPECT_EQ(d.TextOf(2613), L"ProfA");
-        EXPECT_EQ(d.TextOf(2614), L"Template 1");
-        d.TapId(kUseTemplate);
-        d.Tap(L"Stake");
-        d.WaitScreen(L"Stake: RoadA");
-        StakeStationAndOffset(d, L"150", L"-2", L"Left", L"Stake: 150.000m left 2.000m", [&] {
-          wchar_t elevation[32];
-          std::swprintf(elevation, 32, L"%.3fm", target.z);
-          EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
-        });
-        const StakeBarReading on =
-            MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
-        EXPECT_NEAR(on.distance, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
-        for (double v : RowValues(on.rows)) EXPECT_NEAR(v, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
-        // The bar's station and offset: 5 m before the road's start the prism has no station of
-        // the road, and the bar says how far before the start it is.
-        constexpr int kStakePages = 2759;
-        d.TapId(kStakePages);
-        d.ChoosePopup(L"Station and offset");
-        d.WaitFor([&] { return ReadStakeBar(d).rows.rfind(L"Station=", 0) == 0; }, "the bar's station and offset");
-        const StakeBarReading before =
-            MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, 1000 - 5 * kRoot, 2000 - 5 * kRoot, target.z));
-        EXPECT_EQ(before.rows.substr(0, before.rows.find(L';')), L"Station=5.000m before the start")
-            << std::string(before.rows.begin(), before.rows.end());
-        SavePicture(d, "stake-before-start");
-        d.Terminate();
-      },
-      options);
+  const SessionResult second = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    OpenJob(d, job);
+    SetUpAndOpenRoadList(d, instrument, job);
+    // The job's group of roads, opened.
+    const std::vector<std::wstring> groups = d.GridRows(kRoadGrid);
+    const auto group = std::find(groups.begin(), groups.end(), job);
+    if (group == groups.end()) d.Fail("the road list lacks the job's group");
+    d.TapGridRow(kRoadGrid, static_cast<int>(group - groups.begin()));
+    d.WaitFor([&] { return d.GridRows(kRoadGrid).size() > groups.size(); }, "the job's group to open");
+    const std::vector<std::wstring> rows = d.GridRows(kRoadGrid);
+    const auto road = std::find(rows.begin(), rows.end(), L"RoadA");
+    if (road == rows.end()) {
+      std::string listed;
+      for (const std::wstring& row : rows) listed += " [" + std::string(row.begin(), row.end()) + "]";
+      d.Fail("the road list lacks the job's road:" + listed);
+    }
+    d.TapGridRow(kRoadGrid, static_cast<int>(road - rows.begin()));
+    d.Tap(L"Settings");
+    d.WaitScreen(L"Road: RoadA");
+    EXPECT_EQ(d.TextOf(kStartNorth), L"1000.000m");
+    EXPECT_EQ(d.TextOf(kStartEast), L"2000.000m");
+    EXPECT_EQ(d.TextOf(2613), L"ProfA");
+    EXPECT_EQ(d.TextOf(2614), L"Template 1");
+    d.TapId(kUseTemplate);
+    d.Tap(L"Stake");
+    d.WaitScreen(L"Stake: RoadA");
+    StakeStationAndOffset(d, L"150", L"-2", L"Left", L"Stake: 150.000m left 2.000m", [&] {
+      wchar_t elevation[32];
+      std::swprintf(elevation, 32, L"%.3fm", target.z);
+      EXPECT_EQ(d.TextOf(kDesignElevation), elevation);
+    });
+    const StakeBarReading on =
+        MeasureOnStakeBar(d, instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
+    EXPECT_NEAR(on.distance, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
+    for (double v : RowValues(on.rows)) EXPECT_NEAR(v, 0.0, 1e-3) << std::string(on.rows.begin(), on.rows.end());
+    // The bar's station and offset: 5 m before the road's start the prism has no station of
+    // the road, and the bar says how far before the start it is.
+    constexpr int kStakePages = 2759;
+    d.TapId(kStakePages);
+    d.ChoosePopup(L"Station and offset");
+    d.WaitFor([&] { return ReadStakeBar(d).rows.rfind(L"Station=", 0) == 0; }, "the bar's station and offset");
+    const StakeBarReading before =
+        MeasureOnStakeBar(d, instrument, ShotTo(n0, e0, z0, hi, ht, 1000 - 5 * kRoot, 2000 - 5 * kRoot, target.z));
+    EXPECT_EQ(before.rows.substr(0, before.rows.find(L';')), L"Station=5.000m before the start")
+        << std::string(before.rows.begin(), before.rows.end());
+    SavePicture(d, "stake-before-start");
+    d.Terminate();
+  });
   ASSERT_TRUE(second.flowPassed);
   // The job's own LandXML file holds its road and not the background's; the background file is
   // as it came.
@@ -535,16 +523,14 @@ TEST(AlignmentStakeFlows, AnImportedClothoidRoadIsStakedWhereItsFilePutsIt) {
   // Stations on the first spiral (its middle and its end, the arc's start), the arc (its
   // middle), the second spiral (its middle and its end).
   const std::vector<double> stations{140, 180, 280, 420, 460};
-  std::unique_ptr<Instrument> instrument;
   SessionOptions options;
   options.limit = std::chrono::seconds(240);
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
+  const SessionResult r = RunWithInstrument(
       device,
-      [&](Driver& d) {
+      [&](Driver& d, Instrument& instrument) {
         NewMetricJob(d, job);
         AddBackgroundMap(d, job, L"office_road.xml");
-        SetUpAndOpenRoadList(d, *instrument, job);
+        SetUpAndOpenRoadList(d, instrument, job);
         if (d.GridRows(kRoadGrid) == std::vector<std::wstring>{L"Office"}) d.TapGridRow(kRoadGrid, 0);
         WaitGridRows(d, kRoadGrid, 2);
         d.TapGridRow(kRoadGrid, 1);
@@ -587,7 +573,7 @@ TEST(AlignmentStakeFlows, AnImportedClothoidRoadIsStakedWhereItsFilePutsIt) {
           std::swprintf(title, 64, L"Stake: %.3fm", station);
           StakeStationAndOffset(d, std::to_wstring(static_cast<int>(station)), L"0", L"On centre line", title);
           const StakeBarReading on =
-              MeasureOnStakeBar(d, *instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
+              MeasureOnStakeBar(d, instrument, ShotTo(n0, e0, z0, hi, ht, target.n, target.e, target.z));
           EXPECT_NEAR(on.distance, 0.0, 1e-3)
               << "station " << station << ": " << std::string(on.rows.begin(), on.rows.end());
           d.TapId(kStakeStore);
@@ -599,7 +585,7 @@ TEST(AlignmentStakeFlows, AnImportedClothoidRoadIsStakedWhereItsFilePutsIt) {
         }
         d.Terminate();
       },
-      options);
+      {}, options);
   ASSERT_TRUE(r.flowPassed);
   // The staked points, as the points table holds them: where the design puts them, on the
   // file's Start and End points and, on the arc, at its radius from the file's Center.

@@ -141,7 +141,7 @@ TEST_P(BluetoothFlows, TheSensorPageFindsTheRoverAndAPointIsMeasuredOverTheLink)
         d.WaitText(L"Device: Rover 7");
         // Connect from the page: the job's system is chosen, the device bound, the rover heard.
         d.Tap(L"Connect");
-        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        ChooseSystemOnConnect(d);
         d.WaitText(L"GNSS Measurement");
         BackToMainMenu(d, L"Bt1");
         StoreGnssPoint(d, L"Bt1");

@@ -26,10 +26,7 @@ TEST(CaptionFlows, DISABLED_Pictures) {
         device,
         [&](Driver& d) {
           NewMetricJob(d, L"Cap1");
-          d.Tap(L"Survey");
-          d.WaitText(L"Store a first point");
-          d.Tap(L"No");
-          d.WaitText(L"Pattern");
+          OpenSurveyWithoutFirstPoint(d);
           shot(d, "survey-keys");
           d.Terminate();
         },

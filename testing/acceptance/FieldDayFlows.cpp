@@ -24,8 +24,6 @@ namespace {
 
 // The electronic level's two values and the store dialog's line key.
 constexpr int kTiltY = 2652, kTiltX = 2653, kLineKey = 2878;
-// The resection tool bar: the point's name, the instrument height, Accept.
-constexpr int kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
 
 // A GSI Online total station (the TPS Series model) on the program's COM9.
 struct GsiInstrument {
@@ -46,18 +44,6 @@ SessionResult RunWithGsi(const DeviceFolder& device, const std::function<void(Dr
   };
   return RunSession(
       device, [&](Driver& d) { flow(d, *instrument); }, options);
-}
-
-// The station (point 1) set up on the backsight (point 2, due north) with the instrument aimed
-// at it on circle 0; ends on the survey screen.
-template <typename Sim>
-void SetUpOnPoint2(Driver& d, Sim& sim, const std::wstring& job) {
-  KeyInStationSetup(d, job, L"1", L"2", L"1.6");
-  sim.Aim(0, 90, 100);
-  d.TapId(kMeasureKey);
-  d.WaitScreen(L"Backsight result");
-  d.Tap(L"Accept");
-  d.WaitScreen(L"Varnel Layout - " + job);
 }
 
 // The keys of the active screen whose text is exactly the given one.
@@ -86,7 +72,7 @@ TEST_P(GsiAngleUnits, TheShotIsMeasuredAndStoredInTheInstrumentsUnit) {
       device,
       [&](Driver& d, GsiInstrument& instrument) {
         StartSurvey(d, L"Gsi1");
-        SetUpOnPoint2(d, instrument.sim, L"Gsi1");
+        SetUpOnBacksightWith(d, instrument.sim, L"Gsi1", L"1", L"2", L"1.6");
         instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
         d.TapId(kMeasureKey);
         d.WaitScreen(L"Store point");
@@ -136,9 +122,7 @@ TEST(FieldDayFlows, TheLevelShowsTheTiltsAfterTheConnect) {
       device,
       [&](Driver& d, GsiInstrument&) {
         NewMetricJob(d, L"Level1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitScreen(L"Electronic level");
         d.WaitFor([&] { return !d.TextOf(kTiltX).empty() && !d.TextOf(kTiltY).empty(); }, "the tilt values");
         EXPECT_NE(d.TextOf(kTiltX).find(L"12"), std::wstring::npos) << d.Describe();
@@ -160,9 +144,7 @@ TEST(FieldDayFlows, TheLevelShowsAGeoComInstrumentsTilts) {
       device,
       [&](Driver& d, Instrument&) {
         NewMetricJob(d, L"Level2");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitScreen(L"Electronic level");
         d.WaitFor([&] { return d.TextOf(kTiltX).find(L"12") != std::wstring::npos; }, "the tilt along");
         EXPECT_NE(d.TextOf(kTiltY).find(L"34"), std::wstring::npos) << d.Describe();
@@ -217,10 +199,9 @@ TEST(FieldDayFlows, TheMeasureKeyBeforeASetUpSaysWhereToSetUp) {
 TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTheLine) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  const double n0 = 1000, e0 = 1000, z0 = 100, hi = 1.6, ht = 1.5;
   const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
     StartSurvey(d, L"Res1", {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
-    SetUpOnPoint2(d, instrument.sim, L"Res1");
+    SetUpOnBacksightWith(d, instrument.sim, L"Res1", L"1", L"2", L"1.6");
     // Two shots of an edge of pavement with the line on.
     instrument.sim.Aim(30, 90, 20);
     d.TapId(kMeasureKey);
@@ -231,28 +212,9 @@ TEST(FieldDayFlows, TheResectionShowsItsObservationsAndStoresTheStationWithoutTh
     d.WaitScreen(L"Varnel Layout - Res1");
     MeasureAndStore(d, instrument, {40, 90, 20}, L"EP");
     // The resection from the same station, to points 2, 3, 2 again and 10.
-    d.TapId(kModeKey);
-    d.WaitScreen(L"Measure modes");
-    d.Tap(L"Resection");
-    d.WaitFor(
-        [&] {
-          for (const Control& ctl : d.Controls())
-            if (ctl.id == kResectionPoint) return true;
-          return false;
-        },
-        "the resection bar");
-    d.Fill(kResectionHeight, L"1.6");
-    const struct {
-      const wchar_t* name;
-      double n, e, z;
-    } known[] = {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"2", 1100, 1000, 100}, {L"10", 1100, 1100, 101}};
-    for (const auto& k : known) {
-      d.Fill(kResectionPoint, k.name);
-      const Shot shot = ShotTo(n0, e0, z0, hi, ht, k.n, k.e, k.z);
-      instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
-      d.TapId(kMeasureKey);
-      d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
-    }
+    ObserveResection(
+        d, instrument,
+        {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"2", 1100, 1000, 100}, {L"10", 1100, 1100, 101}});
     // The map's prompt line names the points observed, the one observed twice counted.
     std::wstring prompt;
     d.OnUi([&] {
@@ -291,7 +253,7 @@ TEST(FieldDayFlows, AStakedPointWhereTheInstrumentTurnedIsExact) {
   device.Write(ini, device.Read(ini) + "[STAKING]\nRoboticMode=NO\n");
   const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
     StartSurvey(d, L"Turn1", {{L"10", L"", L"1080", L"1060", L"100.1"}});
-    SetUpOnPoint2(d, instrument.sim, L"Turn1");
+    SetUpOnBacksightWith(d, instrument.sim, L"Turn1", L"1", L"2", L"1.6");
     StakePointFromMenu(d, L"10");
     // The prism held where the telescope was turned to, 100 m off (a distance the instrument's
     // 0.1 mm gives exactly).

@@ -53,6 +53,18 @@ void TapFileInList(Driver& d, const std::wstring& name) {
   if (!tapped) d.Fail("no file " + std::string(name.begin(), name.end()) + " in the list");
 }
 
+void StartImport(Driver& d, const std::wstring& file) {
+  d.Tap(L"Job");
+  d.WaitScreen(L"Varnel Layout");
+  d.Tap(L"Import / export");
+  d.WaitScreen(L"Import / export");
+  d.Tap(L"Import coordinates");
+  d.WaitGone(L"Import / export");
+  d.WaitText(L"Open");
+  TapFileInList(d, file);
+  d.Tap(L"Open");
+}
+
 void StartScreens(Driver& d) {
   d.WaitScreen(L"Tip of the day");
   d.Tap(L"OK");
@@ -81,12 +93,16 @@ void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStati
   d.TapId(kStartStation);
 }
 
-// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
-void OpenRoadList(Driver& d) {
+void OpenSurveyWithoutFirstPoint(Driver& d) {
   d.Tap(L"Survey");
   d.WaitText(L"Store a first point");
   d.Tap(L"No");
-  d.WaitText(L"Stake");
+  d.WaitText(L"Pattern");
+}
+
+// Main menu → Survey (no first point) → Stake → Roads: the job's road list.
+void OpenRoadList(Driver& d) {
+  OpenSurveyWithoutFirstPoint(d);
   d.Tap(L"Stake");
   d.WaitScreen(L"Stake out");
   d.Tap(L"Roads");
@@ -218,6 +234,13 @@ void TapMapCentre(Driver& d) {
   ClickMapCentre(d);
 }
 
+void JobWithALineTapped(Driver& d, const std::wstring& job) {
+  NewMetricJob(d, job);
+  KeyInPoints(d, job, {{L"1", L"EP", L"1000", L"2000", L"100"}, {L"2", L"EP", L"1100", L"2000", L"100"}});
+  TapMapCentre(d);
+  d.WaitFor([&] { return Shows(d, kLineDeleteNode); }, "the line command bar");
+}
+
 void OpenJob(Driver& d, const std::wstring& job) {
   StartScreens(d);
   d.Tap(L"Open or new job");
@@ -230,15 +253,43 @@ const char* const kRoverSettings =
     "[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\nGNSSProfile=NMEA rover\nGNSSMode=4\nGNSSModel=4194305\n"
     "Port=9\nBaud=9600\n";
 
-void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system,
-                           const std::wstring& geoid) {
+void StartConnect(Driver& d) {
+  d.Tap(L"Instrument");
+  d.WaitScreen(L"Instrument");
+  d.Tap(L"Connect");
+}
+
+void AnswerSystemNotice(Driver& d) {
   d.WaitText(L"The job's coordinate system could not be loaded");
   d.Tap(L"OK");
   d.WaitText(L"Geoid");
-  d.Choose(kGroupList, group);
-  d.Choose(kSystemList, system);
-  d.Choose(kGeoidList, geoid);
+}
+
+void ChooseSystemOnConnect(Driver& d, const SystemChoice& choice) {
+  AnswerSystemNotice(d);
+  d.Choose(kGroupList, choice.group);
+  d.Choose(kSystemList, choice.system);
+  d.Choose(kGeoidList, choice.geoid);
+  if (d.TextOf(kSystemList) != choice.system || d.TextOf(kGeoidList) != choice.geoid)
+    d.Fail("the lists do not show the system and the geoid chosen");
   d.Tap(L"OK");
+}
+
+void ConnectNmeaRover(Driver& d, const std::wstring& job, const SystemChoice& choice) {
+  constexpr int kProfileName = 1216;
+  d.Tap(L"Instrument");
+  d.WaitScreen(L"Instrument");
+  if (d.TextOf(kProfileName) != L"NMEA rover") d.Fail("the instrument screen does not show the NMEA rover");
+  d.Tap(L"Connect");
+  ChooseSystemOnConnect(d, choice);
+  d.WaitScreen(job);
+  d.WaitText(L"GNSS Measurement");
+}
+
+void OpenGnssMeasurement(Driver& d) {
+  d.Tap(L"GNSS Measurement");
+  d.WaitScreen(L"GNSS Measurement");
+  d.WaitText(L"Complete");
 }
 
 void TapGridCell(Driver& d, int id, int row, int col) {
@@ -261,9 +312,7 @@ void TapGridCell(Driver& d, int id, int row, int col) {
 }
 
 void StoreGnssPoint(Driver& d, const std::wstring& job) {
-  d.Tap(L"GNSS Measurement");
-  d.WaitScreen(L"GNSS Measurement");
-  d.WaitText(L"Complete");
+  OpenGnssMeasurement(d);
   d.Tap(L"Store");
   d.WaitScreen(L"Store point");
   d.Tap(L"Store");

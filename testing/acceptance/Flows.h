@@ -34,6 +34,9 @@ void OpenSampleJob(Driver& d);
 // on the road's settings.
 void NewRoad(Driver& d, const std::wstring& name, const std::wstring& startStation, const std::wstring& startNorth,
              const std::wstring& startEast);
+// From the job's main menu: Survey, and No to storing a first point; ends on the survey screen
+// with its keys (Pattern among them).
+void OpenSurveyWithoutFirstPoint(Driver& d);
 // Main menu → Survey (a job without points: no first point) → Stake → Roads: the job's road
 // list.
 void OpenRoadList(Driver& d);
@@ -64,6 +67,9 @@ void AddAlignmentCurve(Driver& d, const std::wstring& road, const std::wstring& 
 void AddBackgroundMap(Driver& d, const std::wstring& job, const std::wstring& file);
 // From the start: the job opened from the project manager; ends on its main menu.
 void OpenJob(Driver& d, const std::wstring& job);
+// From the job's main menu: Job → Import / export → Import coordinates, the file tapped in the
+// file browser and Open.
+void StartImport(Driver& d, const std::wstring& file);
 // Taps the item of the open file browser's list that shows the file's name (as a person's finger
 // does); fails the flow when the list has no such file.
 void TapFileInList(Driver& d, const std::wstring& name);
@@ -78,6 +84,12 @@ bool Shows(Driver& d, int id);
 void ClickMapCentre(Driver& d);
 // The main menu's Map, then a tap in the middle of the map.
 void TapMapCentre(Driver& d);
+// The figure-line command bar's delete-node key (a key only that bar has).
+constexpr int kLineDeleteNode = 1627;
+// From the start: a new metric job with one edge of pavement line (points 1 and 2, code EP)
+// through the middle of its extent, and the line tapped on the map; ends with the line's command
+// bar.
+void JobWithALineTapped(Driver& d, const std::wstring& job);
 // Main menu → Data → Points.
 void OpenCoordinateDatabase(Driver& d);
 // Fills the open store point dialog and taps Store.
@@ -98,9 +110,27 @@ void AnswerNoThenYes(Driver& d, const std::function<void()>& act, const std::wst
 // One NMEA rover profile on COM9 (TW_COM9: the NMEA simulator's terminal), the program's
 // instrument a GNSS rover, as the GNSS screens leave Programs/Tarnwell.ini.
 extern const char* const kRoverSettings;
+// From the job's main menu: Instrument, and the instrument screen's Connect.
+void StartConnect(Driver& d);
+// The UTM zone 32N system as the coordinate system choice's list shows it.
+inline const wchar_t* const kUtm32N = L"EPSG:32632 - WGS 84 / UTM zone 32N";
+// A coordinate system chosen from the catalogue: the group, the system's entry and the geoid.
+struct SystemChoice {
+  std::wstring group = L"World", system = kUtm32N, geoid = L"No geoid";
+};
+// After a GNSS connect on a job without a coordinate system: the notice answered; ends on the
+// choice of system with its lists.
+void AnswerSystemNotice(Driver& d);
 // After a GNSS connect on a job without a coordinate system: the notice answered, then the
-// group, the system and the geoid chosen and OK.
-void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstring& system, const std::wstring& geoid);
+// group, the system and the geoid chosen and OK; the flow fails when the lists do not show the
+// system and the geoid chosen.
+void ChooseSystemOnConnect(Driver& d, const SystemChoice& choice = {});
+// From the job's main menu with the NMEA rover of kRoverSettings: Instrument (the screen shows
+// the rover's profile, else the flow fails), Connect and the system chosen; ends on the job's
+// main menu with the receiver connected (its GNSS Measurement shown).
+void ConnectNmeaRover(Driver& d, const std::wstring& job, const SystemChoice& choice = {});
+// From the job's main menu: GNSS Measurement, waited for until the position is complete.
+void OpenGnssMeasurement(Driver& d);
 // From the main menu: GNSS Measurement until the position is complete, then Store and the store
 // point dialog's Store; ends on the job's main menu.
 void StoreGnssPoint(Driver& d, const std::wstring& job);

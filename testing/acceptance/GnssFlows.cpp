@@ -18,6 +18,7 @@
 #include "platform/system/TextCodec.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include "testing/acceptance/NmeaRover.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/gnss/NmeaText.h"
 #include "testing/gnss/NovatelScript.h"
@@ -74,27 +75,6 @@ Grid StoredPoint(const std::string& table, std::string& name) {
   return g;
 }
 
-// Instrument → Connect on a job without a coordinate system: the converter's notice, then the
-// choice from the catalogue; OK connects the rover and leads back to the main menu.
-void ConnectChoosingSystem(Driver& d, const std::wstring& job, const std::wstring& group, const std::wstring& system,
-                           const std::wstring& geoid) {
-  d.Tap(L"Instrument");
-  d.WaitScreen(L"Instrument");
-  EXPECT_EQ(d.TextOf(1216), L"NMEA rover");
-  d.Tap(L"Connect");
-  d.WaitText(L"The job's coordinate system could not be loaded");
-  d.Tap(L"OK");
-  d.WaitText(L"Geoid");
-  d.Choose(kGroupList, group);
-  d.Choose(kSystemList, system);
-  d.Choose(kGeoidList, geoid);
-  EXPECT_EQ(d.TextOf(kSystemList), system);
-  EXPECT_EQ(d.TextOf(kGeoidList), geoid);
-  d.Tap(L"OK");
-  d.WaitScreen(job);
-  d.WaitText(L"GNSS Measurement");
-}
-
 struct SystemCase {
   const char* what;
   const wchar_t* group;
@@ -112,20 +92,15 @@ class GnssFlows : public ::testing::TestWithParam<SystemCase> {};
 TEST_P(GnssFlows, FreshDeviceChoosesASystemAndStoresAMeasuredPoint) {
   const SystemCase c = GetParam();
   DeviceFolder device;
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea(kGga, true)}, 200);
+  NmeaRover rover{kGga};
+  ASSERT_TRUE(rover.ok());
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Gnss1");
-        ConnectChoosingSystem(d, L"Gnss1", c.group, c.shown, c.geoid);
-        d.Tap(L"GNSS Measurement");
-        d.WaitScreen(L"GNSS Measurement");
-        d.WaitText(L"Complete");
+        ConnectNmeaRover(d, L"Gnss1", {c.group, c.shown, c.geoid});
+        OpenGnssMeasurement(d);
         d.Tap(L"Cancel");
         d.WaitText(L"Abandon this measurement?");
         d.Tap(L"No");
@@ -145,7 +120,7 @@ TEST_P(GnssFlows, FreshDeviceChoosesASystemAndStoresAMeasuredPoint) {
         d.WaitScreen(L"Gnss1");
         ExitProgram(d);
       },
-      options);
+      rover.options);
   ASSERT_TRUE(r.flowPassed) << c.what;
   EXPECT_EQ(r.exitCode, 0);
 
@@ -194,9 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
 // system (UTM zone 32N), and the point is stored in it.
 TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
   DeviceFolder device;
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea(kGga, true)}, 200);
+  NmeaRover rover{kGga};
+  ASSERT_TRUE(rover.ok());
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
   const SessionResult first = RunSession(device, [](Driver& d) {
     NewMetricJob(d, L"Old1");
@@ -209,20 +183,14 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
                             "CS,CO3,ZGWORLD,ZNUTM84-32N,DN\r\n"
                             "VA,PV3,N 0.0000,E 0.0000,LZ0.0000,SO0.0000000000,SA0.0000000000,"
                             "GNgeoid99.bin\r\n");
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
   const SessionResult second = RunSession(
       device,
       [](Driver& d) {
         OpenJob(d, L"Old1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
-        d.WaitText(L"The job's coordinate system could not be loaded");
-        d.Tap(L"OK");
-        d.WaitText(L"Geoid");
+        StartConnect(d);
+        AnswerSystemNotice(d);
         EXPECT_EQ(d.TextOf(kGroupList), L"World");
-        EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632 - WGS 84 / UTM zone 32N");
+        EXPECT_EQ(d.TextOf(kSystemList), kUtm32N);
         d.Choose(kGeoidList, L"No geoid");
         d.Tap(L"OK");
         d.WaitScreen(L"Old1");
@@ -230,7 +198,7 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
         StoreGnssPoint(d, L"Old1");
         ExitProgram(d);
       },
-      options);
+      rover.options);
   ASSERT_TRUE(second.flowPassed);
   std::string name;
   const std::string table = PointsTable(device.Projects() / "Old1" / "Old1.dbf");
@@ -246,9 +214,8 @@ TEST(GnssFlowsOlderJob, AnOlderKeyOpensTheChoiceOnItsOwnSystem) {
 // leaves the rover unconnected; the next connect opens the choice on the job's own system again.
 TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
   DeviceFolder device;
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea(kGga, true)}, 200);
+  NmeaRover rover{kGga};
+  ASSERT_TRUE(rover.ok());
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
   ASSERT_TRUE(RunSession(device, [](Driver& d) {
                 NewMetricJob(d, L"Old1");
@@ -260,8 +227,6 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
                             "VA,PV3,N 0.0000,E 0.0000,LZ0.0000,SO0.0000000000,SA0.0000000000,"
                             "GNgeoid99.bin\r\n");
   const std::string before = device.Read(rawPath);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
   const SessionResult r = RunSession(
       device,
       [](Driver& d) {
@@ -270,10 +235,8 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
         d.WaitScreen(L"Instrument");
         for (int pass = 0; pass < 2; ++pass) {
           d.Tap(L"Connect");
-          d.WaitText(L"The job's coordinate system could not be loaded");
-          d.Tap(L"OK");
-          d.WaitText(L"Geoid");
-          EXPECT_EQ(d.TextOf(kSystemList), L"EPSG:32632 - WGS 84 / UTM zone 32N") << "pass " << pass;
+          AnswerSystemNotice(d);
+          EXPECT_EQ(d.TextOf(kSystemList), kUtm32N) << "pass " << pass;
           d.Choose(kGroupList, L"Germany");
           d.Choose(kSystemList, L"EPSG:31467 - DHDN / 3-degree Gauss-Kruger zone 3");
           d.Tap(L"Cancel");  // the rover stays unconnected on the instrument screen
@@ -284,7 +247,7 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
         d.WaitScreen(L"Old1");
         ExitProgram(d);
       },
-      options);
+      rover.options);
   ASSERT_TRUE(r.flowPassed);
   const std::string raw = device.Read(rawPath);
   EXPECT_EQ(raw.find("ZNEPSG:31467"), std::string::npos) << raw;
@@ -298,17 +261,14 @@ TEST(GnssFlowsOlderJob, TheListNamesTheSystemsAndCancelKeepsTheJobsSystem) {
 // record names why.
 TEST(GnssFlowsHeights, AFixWithoutAHeightGivesAPointWithoutAnElevation) {
   DeviceFolder device;
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea("GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,,M,1.0,0001", true)}, 200);
+  NmeaRover rover{"GPGGA,120000.00,5006.12345678,N,00841.23456789,E,4,12,0.8,110.000,M,,M,1.0,0001"};
+  ASSERT_TRUE(rover.ok());
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Gnss2");
-        ConnectChoosingSystem(d, L"Gnss2", L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        ConnectNmeaRover(d, L"Gnss2");
         d.Tap(L"GNSS Tasks");
         d.WaitScreen(L"GNSS Tasks");
         d.Tap(L"Datum Information");
@@ -325,9 +285,7 @@ TEST(GnssFlowsHeights, AFixWithoutAHeightGivesAPointWithoutAnElevation) {
         SavePicture(d, "gnss-position-no-height");
         d.Tap(L"OK");
         d.WaitScreen(L"Gnss2");
-        d.Tap(L"GNSS Measurement");
-        d.WaitScreen(L"GNSS Measurement");
-        d.WaitText(L"Complete");
+        OpenGnssMeasurement(d);
         EXPECT_TRUE(d.ShowsText(L"No height"));
         SavePicture(d, "gnss-measurement-no-height");
         d.Tap(L"Store");
@@ -339,7 +297,7 @@ TEST(GnssFlowsHeights, AFixWithoutAHeightGivesAPointWithoutAnElevation) {
         d.WaitScreen(L"Gnss2");
         ExitProgram(d);
       },
-      options);
+      rover.options);
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
 
@@ -399,7 +357,7 @@ void MeasureOnLBandBoard(const char* report, const std::function<void(Driver&)>&
         d.WaitScreen(L"Instrument");
         EXPECT_EQ(d.TextOf(1216), L"LB rover");
         d.Tap(L"Connect");
-        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
+        ChooseSystemOnConnect(d);
         // The correction link is offered next: none is wanted.
         d.WaitScreen(L"Correction Link");
         d.Tap(L"Done");
@@ -474,20 +432,16 @@ TEST(GnssFlowsSecrets, ARefusedKeyFileKeepsTheStoredPasswordAndSaysHowToMendIt) 
 // exits normally instead of waiting on a screen nobody sees.
 TEST(GnssFlowsEnded, BySignalWhileTheChoiceOfSystemIsBeingMade) {
   DeviceFolder device;
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea(kGga, true)}, 200);
+  NmeaRover rover{kGga};
+  ASSERT_TRUE(rover.ok());
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
+  SessionOptions options = rover.options;
   options.limit = std::chrono::seconds(60);
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Gnss1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitText(L"The job's coordinate system could not be loaded");
         d.Terminate();
       },
@@ -505,21 +459,17 @@ TEST(GnssFlowsPictures, DISABLED_MeasurementScreen) {
   ASSERT_TRUE(std::getenv("TW_SHOT_DIR"));
   for (const std::string screen : {"480x640", "640x480"}) {
     DeviceFolder device;
-    NmeaSimulator sim{9600};
-    ASSERT_TRUE(sim.ok());
-    sim.SetScript({Nmea(kGga, true)}, 200);
+    NmeaRover rover{kGga};
+    ASSERT_TRUE(rover.ok());
     device.Write("Programs/Tarnwell.ini", kRoverSettings);
-    SessionOptions options;
+    SessionOptions options = rover.options;
     options.screen = screen;
-    options.environment["TW_COM9"] = sim.slavePath();
     const SessionResult r = RunSession(
         device,
         [&](Driver& d) {
           NewMetricJob(d, L"Gnss1");
-          ConnectChoosingSystem(d, L"Gnss1", L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
-          d.Tap(L"GNSS Measurement");
-          d.WaitScreen(L"GNSS Measurement");
-          d.WaitText(L"Complete");
+          ConnectNmeaRover(d, L"Gnss1");
+          OpenGnssMeasurement(d);
           SavePicture(d, "gnss-measurement-" + screen);
           d.Terminate();
         },

@@ -125,9 +125,7 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
     d.Tap(L"Cancel");
     d.WaitScreen(L"Demo");
     // The survey screen's Stake key: the stake-out menu.
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
+    OpenSurveyWithoutFirstPoint(d);
     d.Tap(L"Stake");
     d.WaitScreen(L"Stake out");
     ExpectPageNamesItems(d, "stake out");
@@ -141,9 +139,9 @@ TEST(HelpPages, EachMenusPageNamesItsItems) {
     d.WaitScreen(L"Instrument");
     d.Tap(L"GNSS demonstration");
     d.Tap(L"Connect");
-    // The demonstration receiver's log lies at 49 N 123 W: a system whose useful range holds it,
-    // or its first fix brings a warning over the menu at an unforeseen moment.
-    ChooseSystemOnConnect(d, L"World", L"EPSG:32610 - WGS 84 / UTM zone 10N", L"No geoid");
+    // The system where the demonstration receiver's recording lies (at 123°W): outside it the
+    // program would say so as soon as the receiver's first position came.
+    ChooseSystemOnConnect(d, {L"World", L"EPSG:32610 - WGS 84 / UTM zone 10N", L"No geoid"});
     d.WaitScreen(L"Demo");
     d.WaitText(L"GNSS Measurement");
     ExpectPageNamesItems(d, "main menu with a receiver");
@@ -194,10 +192,7 @@ TEST(HelpPages, TheSurveyScreensPageDescribesThePatternBar) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [](Driver& d) {
     OpenSampleJob(d);
-    d.Tap(L"Survey");
-    d.WaitText(L"Store a first point");
-    d.Tap(L"No");
-    d.WaitText(L"Pattern");
+    OpenSurveyWithoutFirstPoint(d);
     const std::wstring survey = Lower(HelpOfSurveyScreen(d));
     EXPECT_NE(survey.find(L"pattern"), std::wstring::npos) << tw::WideToUtf8(survey);
     EXPECT_EQ(survey.find(L"not in this version"), std::wstring::npos) << tw::WideToUtf8(survey);

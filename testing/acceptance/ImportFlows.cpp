@@ -56,19 +56,6 @@ class Noted {
   std::filesystem::path folder_;
 };
 
-// From the job's main menu: Job → Import / export → Import coordinates with the file.
-void StartImport(Driver& d, const std::wstring& file) {
-  d.Tap(L"Job");
-  d.WaitScreen(L"Varnel Layout");
-  d.Tap(L"Import / export");
-  d.WaitScreen(L"Import / export");
-  d.Tap(L"Import coordinates");
-  d.WaitGone(L"Import / export");
-  d.WaitText(L"Open");
-  TapFileInList(d, file);
-  d.Tap(L"Open");
-}
-
 // The first number in the text after `after` (-1 when there is none).
 long NumberAfter(const std::wstring& text, const std::wstring& after) {
   const std::size_t at = text.find(after);

@@ -90,9 +90,7 @@ TEST(InstrumentFlows, TheDemonstrationInstrumentMeasuresAKeyedInShot) {
   device.Write(ini, settings);
   const SessionResult r = RunSession(device, [&](Driver& d) {
     NewMetricJob(d, L"Demo1");
-    d.Tap(L"Instrument");
-    d.WaitScreen(L"Instrument");
-    d.Tap(L"Connect");
+    StartConnect(d);
     d.WaitScreen(L"Demo1");
     KeyInStationPoints(d, L"Demo1");
     OpenSurveyScreen(d, L"Demo1");

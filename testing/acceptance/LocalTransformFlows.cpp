@@ -152,16 +152,10 @@ TEST(LocalTransformFlows, PairsMeasuredComputedAndTheJobRecomputed) {
           points.push_back({std::to_wstring(101 + i), L"", Metres(control[static_cast<size_t>(i)].north),
                             Metres(control[static_cast<size_t>(i)].east), Metres(controlHeight[i])});
         KeyInPoints(d, L"Lt1", points);
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
-        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
-        d.WaitScreen(L"Lt1");
+        ConnectNmeaRover(d, L"Lt1");
         for (int i = 0; i < 3; ++i) {
           MoveReceiver(d, kPositions[i]);
-          d.Tap(L"GNSS Measurement");
-          d.WaitScreen(L"GNSS Measurement");
-          d.WaitText(L"Complete");
+          OpenGnssMeasurement(d);
           d.TapId(kPairBox);
           d.Tap(L"Store");
           d.WaitText(L"Store the point as well?");

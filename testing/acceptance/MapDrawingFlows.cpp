@@ -97,10 +97,9 @@ TEST(MapDrawingFlows, ARoadBuiltInTheEditorsIsDrawnOnTheMap) {
 }
 
 namespace {
-// The figure-line command bar's delete-node key (a key only it has) and its draw command (a
-// command of the bar without a key of its own on the bar's face); the drawing tool bar's start
-// point, distance and store key.
-constexpr int kLineDeleteNode = 1627, kLineDraw = 50, kDrawStart = 2939, kDrawDistance = 1238, kDrawStore = 2837;
+// The figure-line command bar's draw command (a command of the bar without a key of its own on
+// the bar's face); the drawing tool bar's start point, distance and store key.
+constexpr int kLineDraw = 50, kDrawStart = 2939, kDrawDistance = 1238, kDrawStore = 2837;
 
 // Gives the bar that holds the control with the id one of its commands, as its key would.
 void PostBarCommand(Driver& d, int controlId, int command) {
@@ -121,11 +120,7 @@ void PostBarCommand(Driver& d, int controlId, int command) {
 TEST(MapDrawingFlows, DrawOnAFigureGoesOnFromItsEnd) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [](Driver& d) {
-    NewMetricJob(d, L"Draw1");
-    // An edge of pavement line through the middle of the job's extent.
-    KeyInPoints(d, L"Draw1", {{L"1", L"EP", L"1000", L"2000", L"100"}, {L"2", L"EP", L"1100", L"2000", L"100"}});
-    TapMapCentre(d);
-    d.WaitFor([&] { return Shows(d, kLineDeleteNode); }, "the line command bar");
+    JobWithALineTapped(d, L"Draw1");
     PostBarCommand(d, kLineDeleteNode, kLineDraw);
     d.WaitFor([&] { return Shows(d, kDrawStart) && d.TextOf(kDrawStart) == L"2"; },
               "the drawing tool starting at point 2, the figure's end");
@@ -359,6 +354,8 @@ TEST_P(StakeOutMap, TheZoomShowsThePrismAndTheTargetWithTheirLabels) {
   const std::string screen = GetParam();
   DeviceFolder device;
   WriteTotalStationProfile(device);
+  SessionOptions options;
+  options.screen = screen;
   const SessionResult r = RunWithInstrument(
       device,
       [&](Driver& d, Instrument& instrument) {
@@ -386,7 +383,7 @@ TEST_P(StakeOutMap, TheZoomShowsThePrismAndTheTargetWithTheirLabels) {
           EXPECT_NE(std::find(labels.begin(), labels.end(), name), labels.end()) << tw::WideToUtf8(name);
         d.Terminate();
       },
-      {}, screen);
+      {}, options);
   EXPECT_TRUE(r.flowPassed);
 }
 INSTANTIATE_TEST_SUITE_P(MapDrawingFlows, StakeOutMap, ::testing::Values("480x640", "640x480"),

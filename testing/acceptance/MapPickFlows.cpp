@@ -96,9 +96,8 @@ TEST(MapPickFlows, OverlappingPointsAreChosenFromAMenu) {
 }
 
 namespace {
-// The figure-line command bar's divide key and a key only it has (delete node); the divide-line
-// bar's division mode and its back key.
-constexpr int kLineDivide = 1151, kLineDeleteNode = 1627, kDivideMode = 2759, kDivideBack = 1501;
+// The figure-line command bar's divide key; the divide-line bar's division mode and its back key.
+constexpr int kLineDivide = 1151, kDivideMode = 2759, kDivideBack = 1501;
 }  // namespace
 
 // A line tapped on the map opens its command bar; Divide opens the divide-line bar on the
@@ -106,11 +105,7 @@ constexpr int kLineDivide = 1151, kLineDeleteNode = 1627, kDivideMode = 2759, kD
 TEST(MapPickFlows, DivideLineGoesBackToTheLineCommands) {
   DeviceFolder device;
   const SessionResult r = RunSession(device, [](Driver& d) {
-    NewMetricJob(d, L"Div1");
-    // One edge of pavement line through the middle of the job's extent.
-    KeyInPoints(d, L"Div1", {{L"1", L"EP", L"1000", L"2000", L"100"}, {L"2", L"EP", L"1100", L"2000", L"100"}});
-    TapMapCentre(d);
-    d.WaitFor([&] { return Shows(d, kLineDeleteNode); }, "the line command bar");
+    JobWithALineTapped(d, L"Div1");
     d.TapId(kLineDivide);
     d.WaitFor([&] { return Shows(d, kDivideMode); }, "the divide-line bar");
     d.TapId(kDivideBack);

@@ -121,9 +121,6 @@ const char* SetUpName(SetUpCase::Kind kind) {
 
 }  // namespace
 
-// The resection tool bar over the map: the point's name, the instrument height, Accept.
-constexpr int kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
-
 class StakeAfterSetUp : public ::testing::TestWithParam<SetUpCase> {};
 
 // Each kind of set-up, then a stored point staked: the stake bar navigates from the position the
@@ -143,28 +140,7 @@ TEST_P(StakeAfterSetUp, ThePointIsReachedAndTheStakedPointStoredWhereThePrismSto
     StartSurvey(d, L"Stake1", {{L"10", L"", L"1100", L"1100", L"101"}, {L"3", L"", L"1000", L"1100", L"99"}});
     if (c.kind == SetUpCase::Resection) {
       // From the unknown station (where point 1 is), to points 2, 3 and 10.
-      d.TapId(kModeKey);
-      d.WaitScreen(L"Measure modes");
-      d.Tap(L"Resection");
-      d.WaitFor(
-          [&] {
-            for (const Control& ctl : d.Controls())
-              if (ctl.id == kResectionPoint) return true;
-            return false;
-          },
-          "the resection bar");
-      d.Fill(kResectionHeight, L"1.6");
-      const struct {
-        const wchar_t* name;
-        double n, e, z;
-      } known[] = {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"10", tn, te, tz}};
-      for (const auto& k : known) {
-        d.Fill(kResectionPoint, k.name);
-        const Shot shot = ShotTo(n0, e0, z0, hi, ht, k.n, k.e, k.z);
-        instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
-        d.TapId(kMeasureKey);
-        d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
-      }
+      ObserveResection(d, instrument, {{L"2", 1100, 1000, 100}, {L"3", 1000, 1100, 99}, {L"10", tn, te, tz}});
       // The solved station stands on the map's resection sketch as the station's symbol.
       int symbols = -1;
       d.OnUi([&] {

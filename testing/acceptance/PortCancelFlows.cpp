@@ -22,9 +22,7 @@ TEST(PortCancelFlows, ACancelledConnectSaysSoAndTheNextConnectWorks) {
       device,
       [&](Driver& d, Instrument& instrument) {
         NewMetricJob(d, L"Cancel1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         TapProgressCancel(d, L"Waking the instrument");
         d.WaitText(L"The connection to the instrument was cancelled.");
         d.Tap(L"OK");
@@ -50,9 +48,7 @@ TEST(PortCancelFlows, ACloseRequestEndsAConnectsWait) {
       device,
       [&](Driver& d, Instrument&) {
         NewMetricJob(d, L"Close1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         TapProgressCancel(d, L"Waking the instrument", false);
         d.Terminate();
       },

@@ -29,9 +29,8 @@
 #include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
+#include "testing/acceptance/NmeaRover.h"
 #include "testing/acceptance/TotalStation.h"
-#include "testing/gnss/NmeaSimulator.h"
-#include "testing/gnss/NmeaText.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -204,23 +203,16 @@ class ReceiverArrow : public ::testing::TestWithParam<ArrowCase> {};
 TEST_P(ReceiverArrow, PointsAsTheSystemCounts) {
   const ArrowCase c = GetParam();
   DeviceFolder device;
-  tw::testing::NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({tw::testing::Nmea(c.gga, true)}, 200);
+  NmeaRover rover{c.gga};
+  ASSERT_TRUE(rover.ok());
   device.Write("Programs/Tarnwell.ini", kRoverSettings);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         NewMetricJob(d, L"Arrow1");
         EXPECT_EQ(ArrowPointing(d), 0);
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
-        d.WaitText(L"The job's coordinate system could not be loaded");
-        d.Tap(L"OK");
-        d.WaitText(L"Geoid");
+        StartConnect(d);
+        AnswerSystemNotice(d);
         // The question comes at each fill of the lists while the map is not turned as the
         // chosen system wants it; it may come while a list's choice is being waited for.
         int asked = 0;
@@ -258,7 +250,7 @@ TEST_P(ReceiverArrow, PointsAsTheSystemCounts) {
         EXPECT_EQ(ArrowPointing(d), c.pointing) << c.what;
         d.Terminate();
       },
-      options);
+      rover.options);
   ASSERT_TRUE(r.flowPassed) << c.what;
 }
 

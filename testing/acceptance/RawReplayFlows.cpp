@@ -17,12 +17,9 @@
 #include "platform/graphics/db/HC.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
-#include "testing/gnss/NmeaSimulator.h"
-#include "testing/gnss/NmeaText.h"
+#include "testing/acceptance/NmeaRover.h"
 
 using namespace tw::acceptance;
-using tw::testing::Nmea;
-using tw::testing::NmeaSimulator;
 
 namespace {
 
@@ -97,23 +94,14 @@ TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
                     kStation);
   if (HasFatalFailure()) return;
 
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea(kGga, true)}, 200);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
+  NmeaRover rover{kGga};
+  ASSERT_TRUE(rover.ok());
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         OpenJob(d, L"Sight1");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
-        ChooseSystemOnConnect(d, L"World", L"EPSG:32632 - WGS 84 / UTM zone 32N", L"No geoid");
-        d.WaitScreen(L"Sight1");
-        d.Tap(L"GNSS Measurement");
-        d.WaitScreen(L"GNSS Measurement");
-        d.WaitText(L"Complete");
+        ConnectNmeaRover(d, L"Sight1");
+        OpenGnssMeasurement(d);
         d.TapId(kPairBox);
         d.Tap(L"Store");
         d.WaitText(L"Store the point as well?");
@@ -153,7 +141,7 @@ TEST(RawReplayFlows, RecomputeDrawsTheRawFilesSightLinesOnTheMap) {
         EXPECT_EQ(SightLines(d), -1) << "the other job's lines are gone";
         ExitProgram(d);
       },
-      options);
+      rover.options);
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
   // The recompute stored the shots as the station reduces them.
@@ -194,25 +182,18 @@ TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRaw
                     records);
   if (HasFatalFailure()) return;
 
-  NmeaSimulator sim{9600};
-  ASSERT_TRUE(sim.ok());
-  sim.SetScript({Nmea(kGga, true)}, 200);
-  SessionOptions options;
-  options.environment["TW_COM9"] = sim.slavePath();
+  NmeaRover rover{kGga};
+  ASSERT_TRUE(rover.ok());
   const SessionResult r = RunSession(
       device,
       [&](Driver& d) {
         OpenJob(d, L"Lt2");
-        d.Tap(L"Instrument");
-        d.WaitScreen(L"Instrument");
-        d.Tap(L"Connect");
+        StartConnect(d);
         d.WaitScreen(L"Lt2");
         d.WaitText(L"GNSS Measurement");
         StoreGnssPoint(d, L"Lt2");
         // A pair measured now joins the one the file holds.
-        d.Tap(L"GNSS Measurement");
-        d.WaitScreen(L"GNSS Measurement");
-        d.WaitText(L"Complete");
+        OpenGnssMeasurement(d);
         d.TapId(kPairBox);
         d.Tap(L"Store");
         d.WaitText(L"Store the point as well?");
@@ -236,7 +217,7 @@ TEST(RawReplayFlows, AJobOpenedAgainMeasuresInTheSystemAndTransformationOfItsRaw
         d.WaitScreen(L"Lt2");
         ExitProgram(d);
       },
-      options);
+      rover.options);
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
   const std::string raw = device.Read(device.Projects() / "Lt2" / "Lt2.raw");

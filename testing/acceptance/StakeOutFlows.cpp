@@ -41,16 +41,14 @@ class StakeOutScreen : public ::testing::TestWithParam<const char*> {};
 TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
   SessionOptions options;
   options.screen = GetParam();
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
+  const SessionResult r = RunWithInstrument(
       device,
-      [&](Driver& d) {
+      [&](Driver& d, Instrument& instrument) {
         NewMetricJob(d, L"Room1");
         ConnectInstrument(d, L"Room1");
-        StakePointTen(d, *instrument, L"Room1");
+        StakePointTen(d, instrument, L"Room1");
         SavePicture(d, std::string("stakeout-") + GetParam());
         int map = 0, screen = 0, instrumentBar = 0;
         d.OnUi([&] {
@@ -67,11 +65,11 @@ TEST_P(StakeOutScreen, TheMapKeepsHalfTheScreenBesideTheBars) {
         EXPECT_TRUE(ReadStakeBar(d).found);
         EXPECT_GE(2 * map, screen) << "the map is " << map << " of " << screen << " pixels high";
         // A shot near the target: the bar's rows of deltas (for the picture).
-        MeasureOnStakeBar(d, *instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1098, 1101, 101));
+        MeasureOnStakeBar(d, instrument, ShotTo(1000, 1000, 100, 1.6, 1.5, 1098, 1101, 101));
         SavePicture(d, std::string("stakeout-measured-") + GetParam());
         d.Terminate();
       },
-      options);
+      {}, options);
   ASSERT_TRUE(r.flowPassed);
 }
 
@@ -84,43 +82,37 @@ INSTANTIATE_TEST_SUITE_P(Orientations, StakeOutScreen, ::testing::Values("480x64
 TEST(StakeOutFlows, TheStakeBarsSettingsOpenAfterTheMenusOwn) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
-  const SessionResult r = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Set2");
-        d.Tap(L"Job");
-        d.WaitText(L"Settings");
-        d.Tap(L"Settings");
-        d.WaitScreen(L"Settings");
-        d.Tap(L"Program settings");
-        d.WaitScreen(L"Program settings");
-        d.Tap(L"Cancel");
-        d.WaitGone(L"Program settings");
-        d.WaitText(L"Open or new job");
-        BackToMainMenu(d, L"Set2");
-        ConnectInstrument(d, L"Set2");
-        StakePointTen(d, *instrument, L"Set2");
-        d.TapId(2798);  // the stake bar's settings
-        d.WaitScreen(L"Program settings");
-        SavePicture(d, "stakeout-settings");
-        bool onlyStaking = false, stakingShown = false;
-        d.OnUi([&] {
-          CSettingsDlg* settings = GetLindquayApp()->GetSettingsDlg();
-          const CSettingsDlg::Rows& rows = settings->m_rows;
-          onlyStaking = rows.staking && !rows.display && !rows.numbering && !rows.labels && !rows.general;
-          stakingShown = rows.staking && settings->GetTree()->IsVisibleRow(rows.staking) && rows.staking->IsExpanded();
-        });
-        EXPECT_TRUE(onlyStaking);
-        EXPECT_TRUE(stakingShown);
-        d.Tap(L"OK");
-        d.WaitGone(L"Program settings");
-        d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate again");
-        d.Terminate();
-      },
-      options);
+  const SessionResult r = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    NewMetricJob(d, L"Set2");
+    d.Tap(L"Job");
+    d.WaitText(L"Settings");
+    d.Tap(L"Settings");
+    d.WaitScreen(L"Settings");
+    d.Tap(L"Program settings");
+    d.WaitScreen(L"Program settings");
+    d.Tap(L"Cancel");
+    d.WaitGone(L"Program settings");
+    d.WaitText(L"Open or new job");
+    BackToMainMenu(d, L"Set2");
+    ConnectInstrument(d, L"Set2");
+    StakePointTen(d, instrument, L"Set2");
+    d.TapId(2798);  // the stake bar's settings
+    d.WaitScreen(L"Program settings");
+    SavePicture(d, "stakeout-settings");
+    bool onlyStaking = false, stakingShown = false;
+    d.OnUi([&] {
+      CSettingsDlg* settings = GetLindquayApp()->GetSettingsDlg();
+      const CSettingsDlg::Rows& rows = settings->m_rows;
+      onlyStaking = rows.staking && !rows.display && !rows.numbering && !rows.labels && !rows.general;
+      stakingShown = rows.staking && settings->GetTree()->IsVisibleRow(rows.staking) && rows.staking->IsExpanded();
+    });
+    EXPECT_TRUE(onlyStaking);
+    EXPECT_TRUE(stakingShown);
+    d.Tap(L"OK");
+    d.WaitGone(L"Program settings");
+    d.WaitFor([&] { return ReadStakeBar(d).live; }, "the stake bar to navigate again");
+    d.Terminate();
+  });
   ASSERT_TRUE(r.flowPassed);
   EXPECT_EQ(r.exitCode, 0);
 }

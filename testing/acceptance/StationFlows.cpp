@@ -24,35 +24,26 @@ std::string Narrow(const std::wstring& text) { return std::string(text.begin(), 
 TEST(StationFlows, TheStationSetUpBeforeARestartReducesTheShotsAfterIt) {
   DeviceFolder device;
   WriteTotalStationProfile(device);
-  std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.prepare = [&] { instrument = std::make_unique<Instrument>(); };
   const Shot before{30, 90, 50}, after{120, 91, 35.5};
-  const SessionResult first = RunSession(
-      device,
-      [&](Driver& d) {
-        NewMetricJob(d, L"Survey1");
-        ConnectInstrument(d, L"Survey1");
-        KeyInStationPoints(d, L"Survey1");
-        OpenSurveyScreen(d, L"Survey1");
-        SetUpOnBacksight(d, *instrument, L"Survey1", L"1", L"2", L"1.6");
-        MeasureAndStore(d, *instrument, before, L"");
-        d.Terminate();
-      },
-      options);
+  const SessionResult first = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    NewMetricJob(d, L"Survey1");
+    ConnectInstrument(d, L"Survey1");
+    KeyInStationPoints(d, L"Survey1");
+    OpenSurveyScreen(d, L"Survey1");
+    SetUpOnBacksight(d, instrument, L"Survey1", L"1", L"2", L"1.6");
+    MeasureAndStore(d, instrument, before, L"");
+    d.Terminate();
+  });
   ASSERT_TRUE(first.flowPassed);
-  const SessionResult second = RunSession(
-      device,
-      [&](Driver& d) {
-        OpenJob(d, L"Survey1");
-        ConnectInstrument(d, L"Survey1");
-        OpenSurveyScreen(d, L"Survey1");
-        // The session runs in a process of its own: what the bar shows goes to a file.
-        device.Write(device.Root() / "bar.txt", Narrow(d.TextOf(kModeKey)));
-        MeasureAndStore(d, *instrument, after, L"");
-        d.Terminate();
-      },
-      options);
+  const SessionResult second = RunWithInstrument(device, [&](Driver& d, Instrument& instrument) {
+    OpenJob(d, L"Survey1");
+    ConnectInstrument(d, L"Survey1");
+    OpenSurveyScreen(d, L"Survey1");
+    // The session runs in a process of its own: what the bar shows goes to a file.
+    device.Write(device.Root() / "bar.txt", Narrow(d.TextOf(kModeKey)));
+    MeasureAndStore(d, instrument, after, L"");
+    d.Terminate();
+  });
   ASSERT_TRUE(second.flowPassed);
   EXPECT_EQ(second.exitCode, 0);
   EXPECT_EQ(device.Read(device.Root() / "bar.txt"), "Measure and store")

@@ -32,10 +32,8 @@ void SetInstrumentModel(const DeviceFolder& device, int model) {
 }
 
 SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
-                                const std::function<void(Instrument&)>& prepare, const std::string& screen) {
+                                const std::function<void(Instrument&)>& prepare, SessionOptions options) {
   std::unique_ptr<Instrument> instrument;
-  SessionOptions options;
-  options.screen = screen;
   options.prepare = [&] {
     instrument = std::make_unique<Instrument>();
     if (prepare) prepare(*instrument);
@@ -68,9 +66,7 @@ std::string Fixed(double v, int decimals) {
 }
 
 void ConnectInstrument(Driver& d, const std::wstring& job) {
-  d.Tap(L"Instrument");
-  d.WaitScreen(L"Instrument");
-  d.Tap(L"Connect");
+  StartConnect(d);
   d.WaitScreen(L"Electronic level");
   d.Tap(L"OK");
   d.WaitScreen(job);
@@ -167,6 +163,21 @@ StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot&
   return ReadStakeBar(d);
 }
 
+void ObserveResection(Driver& d, Instrument& instrument, const std::vector<KnownPoint>& known) {
+  d.TapId(kModeKey);
+  d.WaitScreen(L"Measure modes");
+  d.Tap(L"Resection");
+  d.WaitFor([&] { return Shows(d, kResectionPoint); }, "the resection bar");
+  d.Fill(kResectionHeight, L"1.6");
+  for (const KnownPoint& k : known) {
+    d.Fill(kResectionPoint, k.name);
+    const Shot shot = ShotTo(1000, 1000, 100, 1.6, 1.5, k.n, k.e, k.z);
+    instrument.sim.Aim(shot.hz, shot.zenith, shot.sd);
+    d.TapId(kMeasureKey);
+    d.WaitFor([&] { return d.TextOf(kResectionPoint).empty(); }, "the resection shot");
+  }
+}
+
 void OpenStationSetup(Driver& d) {
   d.TapId(kModeKey);
   d.WaitScreen(L"Measure modes");
@@ -182,16 +193,6 @@ void KeyInStationSetup(Driver& d, const std::wstring& job, const std::wstring& o
   d.Fill(kBacksight, backsight);
   d.Fill(kInstrumentHeight, instrumentHeight);
   d.Tap(L"OK");
-  d.WaitScreen(L"Varnel Layout - " + job);
-}
-
-void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
-                      const std::wstring& backsight, const std::wstring& instrumentHeight) {
-  KeyInStationSetup(d, job, occupied, backsight, instrumentHeight);
-  instrument.sim.Aim(0, 90, 100);
-  d.TapId(kMeasureKey);
-  d.WaitScreen(L"Backsight result");
-  d.Tap(L"Accept");
   d.WaitScreen(L"Varnel Layout - " + job);
 }
 

@@ -8,7 +8,6 @@
 
 #include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Flows.h"
-#include <vector>
 
 #include "testing/acceptance/Driver.h"
 #include "testing/instruments/GeoComSimulator.h"
@@ -31,11 +30,10 @@ void WriteTotalStationProfile(const DeviceFolder& device);
 void SetInstrumentModel(const DeviceFolder& device, int model);
 
 // A session with the GeoCOM instrument made in its process: `prepare` (if any) sets the
-// simulator up before the program starts; `flow` gets the driver and the instrument; the screen
-// size as SessionOptions gives it.
+// simulator up before the program starts; `flow` gets the driver and the instrument; the
+// session as the options give it (their own prepare is replaced by the instrument's).
 SessionResult RunWithInstrument(const DeviceFolder& device, const std::function<void(Driver&, Instrument&)>& flow,
-                                const std::function<void(Instrument&)>& prepare = {},
-                                const std::string& screen = "480x640");
+                                const std::function<void(Instrument&)>& prepare = {}, SessionOptions options = {});
 
 // The instrument bar's keys.
 constexpr int kMeasureKey = 2587, kModeKey = 1609;
@@ -92,16 +90,40 @@ void StakePointFromMenu(Driver& d, const std::wstring& point);
 // Aims at the shot, measures with the bar's measure key and waits until the stake bar navigates
 // from the new position; the bar as it then reads.
 StakeBarReading MeasureOnStakeBar(Driver& d, Instrument& instrument, const Shot& shot);
+// The resection bar's point field, its instrument height field and its accept key.
+constexpr int kResectionPoint = 2654, kResectionHeight = 2657, kResectionAccept = 2837;
+// A point of known coordinates a resection observes.
+struct KnownPoint {
+  const wchar_t* name;
+  double n, e, z;
+};
+// On the survey screen, the instrument where the flows' station is (1000, 1000, 100; instrument
+// 1.6 m, target 1.5 m): the mode key's Resection, the instrument height, then each known point
+// named and measured, the instrument aimed at it; ends on the resection bar, its shots taken.
+void ObserveResection(Driver& d, Instrument& instrument, const std::vector<KnownPoint>& known);
 // On the survey screen: the mode key's measure modes, then Station setup; ends on its dialog.
 void OpenStationSetup(Driver& d);
 // From the survey screen: Station setup with the occupied point, a backsight point and the
 // instrument height, and OK; ends on the survey screen, the backsight shot still to measure.
 void KeyInStationSetup(Driver& d, const std::wstring& job, const std::wstring& occupied, const std::wstring& backsight,
                        const std::wstring& instrumentHeight);
-// From the survey screen: the station set up on a point with a backsight point (the
-// instrument aimed at the backsight, 100 m due north on circle 0) and accepted; ends on the
-// survey screen.
-void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
-                      const std::wstring& backsight, const std::wstring& instrumentHeight);
+// From the survey screen: the station set up on a point with a backsight point (the simulated
+// instrument, of any make, aimed at the backsight, 100 m due north on circle 0) and accepted;
+// ends on the survey screen.
+template <typename Sim>
+void SetUpOnBacksightWith(Driver& d, Sim& sim, const std::wstring& job, const std::wstring& occupied,
+                          const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  KeyInStationSetup(d, job, occupied, backsight, instrumentHeight);
+  sim.Aim(0, 90, 100);
+  d.TapId(kMeasureKey);
+  d.WaitScreen(L"Backsight result");
+  d.Tap(L"Accept");
+  d.WaitScreen(L"Varnel Layout - " + job);
+}
+// The same with the GeoCOM instrument.
+inline void SetUpOnBacksight(Driver& d, Instrument& instrument, const std::wstring& job, const std::wstring& occupied,
+                             const std::wstring& backsight, const std::wstring& instrumentHeight) {
+  SetUpOnBacksightWith(d, instrument.sim, job, occupied, backsight, instrumentHeight);
+}
 
 }  // namespace tw::acceptance

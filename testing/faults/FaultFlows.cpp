@@ -190,15 +190,7 @@ std::string ImportFile() {
 // Job → Import / export → Import coordinates with the file; once the program says how many
 // points came in, they all go to the progress file.
 void ImportPoints(Driver& d, bool* message) {
-  d.Tap(L"Job");
-  d.WaitScreen(L"Varnel Layout");
-  d.Tap(L"Import / export");
-  d.WaitScreen(L"Import / export");
-  d.Tap(L"Import coordinates");
-  d.WaitGone(L"Import / export");
-  d.WaitText(L"Open");
-  TapFileInList(d, kImportName);
-  d.Tap(L"Open");  // waits for the key to come on
+  StartImport(d, kImportName);  // the Open key waited for until it comes on
   d.WaitFor([&] { return d.ShowsText(L"Points imported") || d.ShowsText(L"could not"); }, "the import's notice");
   if (d.ShowsText(L"Points imported: " + std::to_wstring(kImported) + L".")) {
     for (int i = 101; i <= 100 + kImported; ++i) std::ofstream(g_notes->progress(), std::ios::app) << i << "\n";

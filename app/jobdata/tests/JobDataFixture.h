@@ -24,6 +24,7 @@
 #include "testing/TempDeviceRoot.h"
 #include "tools/calc/Crds.h"
 #include "testing/FrameworkSession.h"
+#include "testing/JobPoints.h"
 
 namespace jobdata_test {
 
@@ -58,16 +59,8 @@ class JobDataTest : public tw::testing::TempDeviceRoot {
 
   // Opens (or reopens) the job's table as opening a job does.
   void Open(const wchar_t* table = L"\\Job\\Job.dbf") {
-    points->SetPoints(nullptr);
-    code.closeAll();
-    auto* collection = new CgPointsLQ(nullptr);
-    collection->setName(L"Job");
-    tw::jobdata::SetTheJobPoints(collection);
-    points->SetPoints(collection);
-    points->SetJobFolder(L"\\Job\\");
-    collection->Table().SetCodebase(&code);
-    ASSERT_EQ(collection->OpenDatabase(table), 1);
-    ASSERT_EQ(collection->LoadPoints(), 1);
+    ASSERT_EQ(tw::testing::OpenJobPoints(*points, code, table), 1);
+    ASSERT_EQ(Collection().LoadPoints(), 1);
   }
 
   CgPointsLQ& Collection() { return *points->GetPoints(); }

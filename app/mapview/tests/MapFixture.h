@@ -40,6 +40,7 @@
 #include "platform/tables/Tables.h"
 #include "testing/TempDeviceRoot.h"
 #include "tools/calc/Crds.h"
+#include "testing/JobPoints.h"
 
 // The neighbours of the map, recording what the operators and overlays hand them.
 class FakeNeighbours : public tw::mapview::MapNeighbours {
@@ -147,13 +148,9 @@ class MapJob {
     tw::CreateFolders(L"\\Job");
     access_ = std::make_unique<CSvPnts>();
     tw::jobdata::SetCurrentPointAccess(access_.get());
-    collection_ = new CgPointsLQ(nullptr);
-    collection_->setName(L"Job");
-    tw::jobdata::SetTheJobPoints(collection_);
-    access_->SetPoints(collection_);
-    access_->SetJobFolder(L"\\Job\\");
-    collection_->Table().SetCodebase(&code_);
-    opened_ = collection_->OpenDatabase(L"\\Job\\Job.dbf") == 1 && collection_->LoadPoints() == 1;
+    opened_ = tw::testing::OpenJobPoints(*access_, code_) == 1;
+    collection_ = access_->GetPoints();
+    opened_ = opened_ && collection_->LoadPoints() == 1;
   }
   ~MapJob() {
     access_.reset();

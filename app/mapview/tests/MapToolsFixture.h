@@ -30,6 +30,7 @@
 #include "platform/system/Files.h"
 #include "platform/tables/Tables.h"
 #include "tools/base/SegmentPnt.h"
+#include "testing/JobPoints.h"
 
 namespace maptools_test {
 
@@ -145,14 +146,8 @@ class MapToolsTest : public ShellTest {
     tw::CreateFolders(L"\\Job");
     points_ = std::make_unique<CSvPnts>();
     tw::jobdata::SetCurrentPointAccess(points_.get());
-    auto* collection = new CgPointsLQ(nullptr);
-    collection->setName(L"Job");
-    tw::jobdata::SetTheJobPoints(collection);
-    points_->SetPoints(collection);
-    points_->SetJobFolder(L"\\Job\\");
-    collection->Table().SetCodebase(&code_);
-    ASSERT_EQ(collection->OpenDatabase(L"\\Job\\Job.dbf"), 1);
-    ASSERT_EQ(collection->LoadPoints(), 1);
+    ASSERT_EQ(tw::testing::OpenJobPoints(*points_, code_), 1);
+    ASSERT_EQ(points_->GetPoints()->LoadPoints(), 1);
 
     tw::shell::SetMapTools(&tools_);
     frame_ = new CMainFrame;

@@ -20,6 +20,7 @@
 #include "testing/FrameworkSession.h"
 #include "testing/FuzzInputFile.h"
 #include "testing/ScriptedDialog.h"
+#include "testing/JobPoints.h"
 
 namespace tw::rawdata::fuzz {
 
@@ -46,16 +47,8 @@ class FuzzJob {
   // Fresh job points on the table (controller path), opened and loaded as opening a job does;
   // the collection's answers (1 each when the table was taken).
   std::pair<int, int> OpenPoints(const wchar_t* table) {
-    points_->SetPoints(nullptr);
-    code_.closeAll();
-    auto* collection = new CgPointsLQ(nullptr);
-    collection->setName(L"Job");
-    tw::jobdata::SetTheJobPoints(collection);
-    points_->SetPoints(collection);
-    points_->SetJobFolder(L"\\Job\\");
-    collection->Table().SetCodebase(&code_);
-    const int opened = collection->OpenDatabase(table);
-    const int loaded = opened ? collection->LoadPoints() : 0;
+    const int opened = tw::testing::OpenJobPoints(*points_, code_, table);
+    const int loaded = opened ? points_->GetPoints()->LoadPoints() : 0;
     return {opened, loaded};
   }
   CSvPnts& Points() { return *points_; }

@@ -21,3 +21,16 @@ class DemoJobTest : public ShellTest {
     return app;
   }
 };
+
+// The application with its main window and a job document: the first test's new one, which the
+// program's later tests go on with.
+class DemoAppTest : public DemoJobTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    CLindquayApp& app = SetUpDemoJobApp();
+    if (!app.GetDocument()) app.OnFileNew();
+    ASSERT_NE(app.GetDocument(), nullptr);
+    ASSERT_NE(app.m_pMainWnd, nullptr);
+  }
+};

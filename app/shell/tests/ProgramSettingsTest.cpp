@@ -397,18 +397,8 @@ TEST_F(ShellTest, ADamagedGroupLineIsKeptAsideWithAMessage) {
   };
   const std::string expected = loadAndSave(sound);
   ASSERT_TRUE(ShellMessages().empty());
-  std::vector<std::string> variants;
-  for (size_t i = 0; i < header.size(); ++i) {
-    for (const char c : {'X', 'x', ' ', ';', '=', '[', ']', '\xC4'}) {
-      std::string v = sound;
-      v[at + i] = c;
-      if (v != sound) variants.push_back(v);
-    }
-    variants.push_back(sound.substr(0, at + i) + sound.substr(at + i + 1));              // lost
-    variants.push_back(sound.substr(0, at + i) + sound[at + i] + sound.substr(at + i));  // doubled
-  }
   int reset = 0;
-  for (const std::string& v : variants) {
+  for (const std::string& v : OneByteDamaged(sound, at, header.size())) {
     const std::string what = v.substr(at, header.size() + 1);
     const std::string read = loadAndSave(v);
     if (read == expected) continue;  // read as before: nothing was lost

@@ -31,6 +31,23 @@ inline CLindquayApp& TestApp() {
   return *app;
 }
 
+// The file's bytes with one byte of the `length` bytes at `at` (a group line's header) damaged,
+// each byte in turn and in each way a byte goes wrong: another character in its place, the byte
+// lost, the byte doubled.
+inline std::vector<std::string> OneByteDamaged(const std::string& sound, size_t at, size_t length) {
+  std::vector<std::string> variants;
+  for (size_t i = 0; i < length; ++i) {
+    for (const char c : {'X', 'x', ' ', ';', '=', '[', ']', '\xC4'}) {
+      std::string v = sound;
+      v[at + i] = c;
+      if (v != sound) variants.push_back(v);
+    }
+    variants.push_back(sound.substr(0, at + i) + sound.substr(at + i + 1));              // lost
+    variants.push_back(sound.substr(0, at + i) + sound[at + i] + sound.substr(at + i));  // doubled
+  }
+  return variants;
+}
+
 class ShellTest : public tw::testing::TempDeviceRoot {
  protected:
   void SetUp() override {

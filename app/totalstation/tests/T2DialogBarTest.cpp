@@ -607,6 +607,27 @@ void LevelTimer(HWND, UINT, UINT_PTR, DWORD) {
   if (dynamic_cast<CT2LevelDlg*>(CWnd::GetActiveWindow()) && g_onLevelDialog) std::exchange(g_onLevelDialog, nullptr)();
 }
 
+// The link's instrument the MZQ model on COM8 at 38400 baud, the simulator's terminal mapped
+// there; false when the model is refused.
+bool UseMzqOnCom8(tw::testing::PseudoTerminal& pty, T2& t2) {
+  pty.MapTo(L"COM8:");
+  if (t2.SelectModel(0x40001) != 1) return false;
+  T2PortSettings port;
+  port.port = 8;
+  port.baud = 38400;
+  t2.SetPortSettings(port);
+  return true;
+}
+
+// The link's connect, g_onLevelDialog run (once) on the level window that opens with it: the
+// connect's answer, once the level window is closed.
+int ConnectPastLevel(CWnd& frame, T2& t2) {
+  frame.SetTimer(0x7A11, 20, &LevelTimer);
+  const int connected = t2.Connect();
+  frame.KillTimer(0x7A11);
+  return connected;
+}
+
 // The program's link with everything at once, as in the field: the level window that opens with
 // the connection takes the status thread's readings while the instrument streams tracked
 // records, a GNSS prompt arrives from another thread and the bar measures; after the level closes
@@ -624,12 +645,7 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
     CT2ProgramServices services(TestApp());
     services.SetSurveySide(&side);
     T2& t2 = *services.TotalStation();
-    pty.MapTo(L"COM8:");
-    ASSERT_EQ(t2.SelectModel(0x40001), 1);
-    T2PortSettings port;
-    port.port = 8;
-    port.baud = 38400;
-    t2.SetPortSettings(port);
+    ASSERT_TRUE(UseMzqOnCom8(pty, t2));
     ASSERT_NE(services.CreateInstrumentBar(frame_), nullptr);
     CT2DialogBar& bar = *services.InstrumentBar();
     sim.Aim(33, 91, 12.5);
@@ -663,9 +679,7 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
       first.join();
       dlg->PostMessage(WM_COMMAND, IDOK);
     };
-    frame_->SetTimer(0x7A11, 20, &LevelTimer);
-    ASSERT_EQ(t2.Connect(), 1);  // returns once the level window is closed
-    frame_->KillTimer(0x7A11);
+    ASSERT_EQ(ConnectPastLevel(*frame_, t2), 1);  // returns once the level window is closed
     EXPECT_NE(level, nullptr);
     EXPECT_EQ(levelReadings, 1);
     EXPECT_EQ(t2.LevelMode(), 0);
@@ -695,18 +709,11 @@ TEST_F(InstrumentBarWindow, ARefreshLeftWaitingByAReplacedLinkTouchesNothingOfIt
   {
     CT2ProgramServices services(TestApp());
     T2& t2 = *services.TotalStation();
-    pty.MapTo(L"COM8:");
-    ASSERT_EQ(t2.SelectModel(0x40001), 1);
-    T2PortSettings port;
-    port.port = 8;
-    port.baud = 38400;
-    t2.SetPortSettings(port);
+    ASSERT_TRUE(UseMzqOnCom8(pty, t2));
     ASSERT_NE(services.CreateInstrumentBar(frame_), nullptr);
     sim.Aim(33, 91, 12.5);
     g_onLevelDialog = [] { CWnd::GetActiveWindow()->PostMessage(WM_COMMAND, IDOK); };
-    frame_->SetTimer(0x7A11, 20, &LevelTimer);
-    ASSERT_EQ(t2.Connect(), 1);  // returns once the level window that opens with it is closed
-    frame_->KillTimer(0x7A11);
+    ASSERT_EQ(ConnectPastLevel(*frame_, t2), 1);  // returns once the level window that opens with it is closed
     // The reply's refresh is posted by the receive thread; nothing lets it through before the
     // link goes (its end joins that thread, so the post is made by then).
     TSObservation obs;

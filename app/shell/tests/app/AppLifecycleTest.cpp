@@ -22,15 +22,8 @@
 
 namespace {
 
-class AppTest : public DemoJobTest {
+class AppTest : public DemoAppTest {
  protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    CLindquayApp& app = SetUpDemoJobApp();
-    if (!app.GetDocument()) app.OnFileNew();
-    ASSERT_NE(app.GetDocument(), nullptr);
-    ASSERT_NE(app.m_pMainWnd, nullptr);
-  }
   // Everything under the data folder, as "name/name/..." paths.
   std::vector<std::string> DataFolder() const {
     std::vector<std::string> out;

@@ -11,16 +11,7 @@
 
 namespace {
 
-class AppTest : public DemoJobTest {
- protected:
-  void SetUp() override {
-    ShellTest::SetUp();
-    CLindquayApp& app = SetUpDemoJobApp();
-    app.OnFileNew();
-    ASSERT_NE(app.GetDocument(), nullptr);
-    ASSERT_NE(app.m_pMainWnd, nullptr);
-  }
-};
+using AppTest = DemoAppTest;
 
 // A close request (a signal turned into a message by the framework) while a dialog is open:
 // the settings and the open job are written, the dialog ends, the main window closes and the
