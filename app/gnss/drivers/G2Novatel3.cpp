@@ -9,6 +9,7 @@
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/deviceport/GPSSerial.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Threads.h"
 #include "tools/base/TextUtils.h"
 
@@ -226,7 +227,8 @@ int G2Novatel3::ParseData(const char* bytes, int length) {
     GetFieldDouble(line, 8, p.Latitude);
     GetFieldDouble(line, 9, p.Longitude);
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (GetFieldDouble(line, 10, d)) p.Height = d - antenna;
+    // A log without the height gives none: the fix before it had its own.
+    p.Height = GetFieldDouble(line, 10, d) ? d - antenna : kNullValue;
     p.AntennaHeight = antenna;
     p.AntennaApplied = 1;
     GetFieldDouble(line, 13, p.SigmaNorth);
