@@ -265,9 +265,8 @@ class CProgramMeasureGnss : public ConverterGnssSeam {
 };
 CProgramMeasureGnss measureGnss;
 
-// What a GNSS point measured on the measurement dialog needs of the job and the raw file.
-// Stake-out, check shots, the local transformation and the survey's next point name come with
-// their modules; until then the defaults answer "none".
+// What a GNSS point measured on the measurement dialog needs of the job, the raw file, the
+// survey (next point name, check shots), stake-out and the local transformation.
 class CProgramMeasureNeighbours : public gnssui::MeasureNeighbours {
  public:
   // The direct store takes the route of the manager's automatic records.

@@ -67,7 +67,8 @@ int IsReceiverConnected() {
 int LatestPosition(double& latitude, double& longitude, double& height) {
   G2* receiver = ProgramReceiver();
   G2Data data;
-  if (!receiver || receiver->GetLatestData(data) != 1 || data.Kind != 1 || data.Position.SolutionType == 2) return 0;
+  if (!receiver || receiver->GetLatestData(data) != 1 || data.Kind != 1 || data.Position.SolutionType == gnss::kSolNone)
+    return 0;
   latitude = data.Position.Latitude, longitude = data.Position.Longitude, height = data.Position.Height;
   return 1;
 }

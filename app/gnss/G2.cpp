@@ -14,6 +14,7 @@
 #include "platform/system/Threads.h"
 #include "tools/calc/Crds.h"
 #include "tools/calc/DCalc.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 
@@ -122,7 +123,14 @@ G2::~G2() {
   *m_alive = false;
 }
 
-void G2::SetServices(G2Services* services) { m_services = services; }
+namespace {
+const bool servicesDeclared = tw::DeclareSeams({"gnss::G2Services"});
+}  // namespace
+
+void G2::SetServices(G2Services* services) {
+  m_services = services;
+  tw::MarkSeam("gnss::G2Services", services);
+}
 
 int G2::IsConnected() {
   G2Base* d = m_Driver.load();

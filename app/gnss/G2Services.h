@@ -2,8 +2,8 @@
 // What the GNSS manager needs of the windows and the job around it: the coordinate converter,
 // the instrument and observation tool bars, the map, the point store and raw file, the sounds
 // and the GNSS dialogs of the configuration. The program installs one object (G2::SetServices);
-// the defaults answer for a program without those parts: nothing is shown or stored, a
-// question is answered "cancelled", a conversion fails.
+// without it the defaults answer: nothing is shown or stored, a question is answered
+// "cancelled", a conversion fails.
 //
 // Threads: the operations marked "manager thread" are called on the GNSS manager's thread
 // (they must be safe there: the map and the converter take their own locks); the others on the

@@ -600,7 +600,8 @@ int CGPSPosition::CheckAutoRecord(const G2Data& fix, double* northing, double* e
     return 4;
   };
   if (fix.Satellites.SatellitesUsed < rule.Satellites) return refuse(IDS_TOO_FEW_SATELLITES);
-  if (rule.ReferenceId >= 0 && p.SolutionType != 8 && p.SolutionType != 64 && rule.ReferenceId != ReferenceIdOf(fix))
+  if (rule.ReferenceId >= 0 && p.SolutionType != gnss::kSolAutonomous && p.SolutionType != gnss::kSolSbas &&
+      rule.ReferenceId != ReferenceIdOf(fix))
     return refuse(IDS_WRONG_REFERENCE);
   if (p.SolutionType < rule.Solution) return refuse(IDS_SOLUTION_TOO_LOW);
   if (fix.Satellites.PDOP > rule.Pdop) return refuse(IDS_PDOP_TOO_HIGH);

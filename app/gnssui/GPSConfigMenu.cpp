@@ -51,12 +51,12 @@ void CGPSConfig::ValidateProfile() {
     if (!row.PostProcessing && !debug && p.Tolerance >= 0 && p.Tolerance < 3) p.Tol[p.Tolerance].PostProcess = 0;
     for (GnssToleranceBlock& t : p.Tol) {
       if (p.GNSSMode == kModeReference) {
-        t.Solution = 8;
+        t.Solution = gnss::kSolAutonomous;
       } else if (!Among(static_cast<uint32_t>(t.Solution), row.SolutionTypes)) {
-        if (row.SolutionTypes & 0x8000) t.Solution = 0x8000;
-        else if (row.SolutionTypes & 2048) t.Solution = 2048;
-        else if (row.SolutionTypes & 32) t.Solution = 32;
-        else t.Solution = 8;
+        if (row.SolutionTypes & gnss::kSolRtkFixed) t.Solution = gnss::kSolRtkFixed;
+        else if (row.SolutionTypes & gnss::kSolRtkFloat) t.Solution = gnss::kSolRtkFloat;
+        else if (row.SolutionTypes & gnss::kSolDgps) t.Solution = gnss::kSolDgps;
+        else t.Solution = gnss::kSolAutonomous;
       }
     }
     if (!Among(static_cast<uint32_t>(p.CorrectionMode), row.CorrectionModes)) p.CorrectionMode = 1;

@@ -12,6 +12,7 @@
 #include "platform/framework/values/NullValue.h"
 #include "tools/base/LoadStr.h"
 #include "tools/calc/DCalc.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace gnssui {
 namespace {
@@ -30,6 +31,7 @@ constexpr COLORREF kRed = 255, kGreen = 0x8000;
 
 MeasureNeighbours defaultNeighbours;
 std::atomic<MeasureNeighbours*> installed{nullptr};
+const bool measureNeighboursDeclared = tw::DeclareSeams({"gnssui::MeasureNeighbours"});
 std::atomic<int> measurementClosed{1};
 
 UINT G2Message() {
@@ -72,7 +74,10 @@ MeasureNeighbours& TheMeasureNeighbours() {
   MeasureNeighbours* n = installed.load();
   return n ? *n : defaultNeighbours;
 }
-void SetMeasureNeighbours(MeasureNeighbours* neighbours) { installed.store(neighbours); }
+void SetMeasureNeighbours(MeasureNeighbours* neighbours) {
+  installed.store(neighbours);
+  tw::MarkSeam("gnssui::MeasureNeighbours", neighbours);
+}
 int IsGnssMeasurementClosed() { return measurementClosed.load(); }
 
 CGPSDlgMeas::CGPSDlgMeas(CGPSConfig* config, CGPSPosition* converter, CWnd* parent)

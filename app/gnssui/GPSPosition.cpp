@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 #include "app/gnssui/GeoSelectDlg.h"
 #include "app/shell/ComboEx.h"
@@ -113,8 +114,12 @@ CGPSPosition::~CGPSPosition() {
   tw::geo::ReleaseAll();  // the library's cached catalogue
 }
 
-void CGPSPosition::SetJobValuesSource(JobValuesSource source) { JobValues() = std::move(source); }
-void CGPSPosition::SetSystemChoice(SystemChoice choice) { Choice() = std::move(choice); }
+CGPSPosition::JobValuesSource CGPSPosition::SetJobValuesSource(JobValuesSource source) {
+  return std::exchange(JobValues(), std::move(source));
+}
+CGPSPosition::SystemChoice CGPSPosition::SetSystemChoice(SystemChoice choice) {
+  return std::exchange(Choice(), std::move(choice));
+}
 
 void CGPSPosition::SetLastErrorText(const CString& text) {
   std::lock_guard<std::mutex> lock(m_textLock);

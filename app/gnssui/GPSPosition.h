@@ -184,11 +184,12 @@ class CGPSPosition : public CObject {
   void FillGeoidCombo(CComboEx* combo, const CString& geoidName);
 
   // The job's coordinate-system key and geoid name as the application keeps them, and the
-  // coordinate-system choice that LoadJobSystem opens. The application sets both.
+  // coordinate-system choice that LoadJobSystem opens. The application sets both; each setter
+  // gives back the one it replaces.
   using JobValuesSource = std::function<void(CString& key, CString& geoidName)>;
   using SystemChoice = std::function<void()>;
-  static void SetJobValuesSource(JobValuesSource source);
-  static void SetSystemChoice(SystemChoice choice);
+  static JobValuesSource SetJobValuesSource(JobValuesSource source);
+  static SystemChoice SetSystemChoice(SystemChoice choice);
 
  private:
   void SetLastErrorText(const CString& text);

@@ -6,6 +6,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ constexpr UINT IDS_DEFAULTS_KEPT = 27228;
 
 CString g_jobKey, g_jobGeoid;
 CGeoSelectDlg::RawRecordWriter g_raw;
+const bool rawWriterDeclared = tw::DeclareSeams({"gnssui::CGeoSelectDlg::RawRecordWriter"});
 
 CString Text(UINT id) {
   CString t;
@@ -59,7 +61,10 @@ CString GetJobCoordSystem() { return g_jobKey; }
 void SetJobGeoidName(const CString& name) { g_jobGeoid = name; }
 CString GetJobGeoidName() { return g_jobGeoid; }
 
-void CGeoSelectDlg::SetRawRecordWriter(RawRecordWriter writer) { g_raw = std::move(writer); }
+void CGeoSelectDlg::SetRawRecordWriter(RawRecordWriter writer) {
+  tw::MarkSeam("gnssui::CGeoSelectDlg::RawRecordWriter", writer.writeCoordSystem ? &g_raw : nullptr);
+  g_raw = std::move(writer);
+}
 
 CGeoSelectDlg::CGeoSelectDlg(CWnd* parent) : CXGDialog(TemplateId(), parent) {}
 CGeoSelectDlg::~CGeoSelectDlg() = default;

@@ -2,10 +2,13 @@
 
 #include <atomic>
 
+#include "platform/system/SeamInstalls.h"
+
 namespace gnssui {
 namespace {
 GnssSeam defaultSeam;
 std::atomic<GnssSeam*> installed{nullptr};
+const bool gnssSeamDeclared = tw::DeclareSeams({"gnssui::GnssSeam"});
 }  // namespace
 
 GnssSeam& TheGnssSeam() {
@@ -13,6 +16,9 @@ GnssSeam& TheGnssSeam() {
   return seam ? *seam : defaultSeam;
 }
 
-void SetGnssSeam(GnssSeam* seam) { installed.store(seam); }
+void SetGnssSeam(GnssSeam* seam) {
+  installed.store(seam);
+  tw::MarkSeam("gnssui::GnssSeam", seam);
+}
 
 }  // namespace gnssui

@@ -2,9 +2,9 @@
 // What the GNSS configuration needs of the receiver interface: the manager (connect,
 // disconnect, solution names), the connected receiver's driver (its tasks, the profile it
 // applies, the correction link it runs) and the port's Bluetooth device search. The program
-// installs one object over its GNSS manager (SetGnssSeam); until then, and in tests that
-// install none, the defaults answer "no receiver": nothing is connected, nothing starts, a
-// search finds nothing.
+// installs one object over its GNSS manager (SetGnssSeam); without it (tests that install
+// none) the defaults answer "no receiver": nothing is connected, nothing starts, a search finds
+// nothing.
 //
 // Threads: every operation is called on the user-interface thread. A page never touches a
 // record it handed to a task while StartTask runs. A save a worker asks for is posted to the

@@ -9,13 +9,17 @@
 #include "platform/system/Files.h"
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/LoadStr.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::jobdata {
 namespace {
 AutomapSeam defaultAutomapSeam;
 AutomapSeam* automapSeam = &defaultAutomapSeam;
+const bool automapDeclared = tw::DeclareSeams({"jobdata::AutomapSeam"});
 }  // namespace
-void SetAutomapSeam(AutomapSeam* seam) { automapSeam = seam ? seam : &defaultAutomapSeam; }
+void SetAutomapSeam(AutomapSeam* seam) {
+  automapSeam = tw::MarkSeam("jobdata::AutomapSeam", seam) ? seam : &defaultAutomapSeam;
+}
 AutomapSeam& GetAutomapSeam() { return *automapSeam; }
 }  // namespace tw::jobdata
 

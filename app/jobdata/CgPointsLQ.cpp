@@ -109,11 +109,15 @@ int CgPointsLQ::OpenDatabase(CString path) {
   }
   m_db.DBClose();
   m_tableOpen = 0;
+  int refused = 0;  // the engine's reason for not opening a file that is there
   if (m_db.DBOpen(path) == 1) {
     m_tableOpen = 1;
-  } else if (m_db.DBCreate(path) == 1) {
-    m_db.DBClose();
-    m_tableOpen = m_db.DBOpen(path) == 1 ? 1 : 0;
+  } else {
+    if (m_db.GetCodebase()) refused = m_db.GetCodebase()->errorCode;
+    if (m_db.DBCreate(path) == 1) {
+      m_db.DBClose();
+      m_tableOpen = m_db.DBOpen(path) == 1 ? 1 : 0;
+    }
   }
   m_tableReadOnly = 0;
   if (m_tableOpen) {
@@ -125,6 +129,18 @@ int CgPointsLQ::OpenDatabase(CString path) {
       tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), text);
     }
     return 1;
+  }
+  // A file that is there but no points table (emptied, cut inside its header, another table)
+  // is the surveyor's data and stays as it is; the message names it, so that it can be
+  // repaired or set aside.
+  if (refused == e4data && GetFileAttributes(path) != INVALID_FILE_ATTRIBUTES) {
+    CString name = path;
+    const int cut = std::max(name.ReverseFind(L'\\'), name.ReverseFind(L'/'));
+    if (cut >= 0) name = name.Mid(cut + 1);
+    CString text;
+    text.Format(CLoadStr(27588), name.GetString());
+    tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), text);
+    return 0;
   }
   tw::jobdata::prompts::ShowNotice(CString(CLoadStr(27589)), CString(CLoadStr(27590)));
   return 0;

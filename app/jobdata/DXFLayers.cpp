@@ -11,6 +11,7 @@
 #include "tools/base/FeatureCodeFile.h"
 #include "tools/base/LoadStr.h"
 #include "tools/calc/Crds.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::jobdata {
 
@@ -21,6 +22,8 @@ MemoryDxfGraphics& DefaultGraphics() {
   return graphics;
 }
 DxfGraphics* gGraphics = nullptr;
+// Without the map's scene the layers live in memory only and the map shows none of them.
+const bool graphicsDeclared = tw::DeclareSeams({"jobdata::DxfGraphics"});
 
 // Figure-line node commands of the line-work model.
 constexpr int kStraightNode = 2332;
@@ -29,7 +32,9 @@ constexpr int kArcMiddleNode = 2334;
 }  // namespace
 
 DxfGraphics& GetDxfGraphics() { return gGraphics ? *gGraphics : DefaultGraphics(); }
-void SetDxfGraphics(DxfGraphics* graphics) { gGraphics = graphics; }
+void SetDxfGraphics(DxfGraphics* graphics) {
+  gGraphics = tw::MarkSeam("jobdata::DxfGraphics", graphics) ? graphics : nullptr;
+}
 
 // --- MemoryDxfGraphics ---
 

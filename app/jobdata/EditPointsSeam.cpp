@@ -5,6 +5,7 @@
 #include "app/shell/LindquayApp.h"
 #include "app/shell/Prompt.h"
 #include "platform/framework/values/NullValue.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::jobdata {
 
@@ -39,9 +40,12 @@ int EditPointsSeam::AskYesNo(CWnd* parent, const CString& title, const CString& 
 namespace {
 EditPointsSeam g_default;
 EditPointsSeam* g_seam = &g_default;
+const bool editPointsDeclared = tw::DeclareSeams({"jobdata::EditPointsSeam"});
 }  // namespace
 
 EditPointsSeam& GetEditPointsSeam() { return *g_seam; }
-void SetEditPointsSeam(EditPointsSeam* seam) { g_seam = seam ? seam : &g_default; }
+void SetEditPointsSeam(EditPointsSeam* seam) {
+  g_seam = tw::MarkSeam("jobdata::EditPointsSeam", seam) ? seam : &g_default;
+}
 
 }  // namespace tw::jobdata

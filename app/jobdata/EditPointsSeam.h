@@ -1,11 +1,11 @@
 #pragma once
-// What the store/edit point dialog asks of the parts of the program around it that are not
-// built yet or live elsewhere: the job's automap library and feature attributes, the figures'
-// line work, the note dialog, the instrument's recomputation of a measured point, the GNSS
-// antenna height, the raw file's store-point record and the map redraw; plus the three-key
-// question of a name in use. Until a part installs its own, these defaults answer "none": no
-// library codes, no feature records, no attributes, no figure, no receiver; the store-point
-// record goes to whatever raw file the job data's seams write to.
+// What the store/edit point dialog asks of the parts of the program above it: the job's
+// automap library and feature attributes, the figures' line work, the note dialog, the
+// instrument's recomputation of a measured point, the GNSS antenna height, the raw file's
+// store-point record and the map redraw; plus the three-key question of a name in use. rawdata
+// installs its answers at start-up and measure derives from them; without them these defaults
+// answer "none": no library codes, no feature records, no attributes, no figure, no receiver;
+// the store-point record goes to whatever raw file the job data's seams write to.
 //
 // The installed object belongs to whoever installs it and must outlive its use; null puts the
 // default back. User-interface thread only.

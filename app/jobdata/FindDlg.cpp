@@ -1,6 +1,10 @@
 #include "app/jobdata/FindDlg.h"
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app/jobdata/CgPointDBLQ.h"
 #include "app/jobdata/CgPointLQ.h"
@@ -43,6 +47,34 @@ const CSurveyUtility& JobUnits() {
 bool InRange(double lo, double hi, double v) {
   if (lo == CFindDlg::kNoBound || hi == CFindDlg::kNoBound) return true;
   return lo <= v && v <= hi;
+}
+
+// A name right-aligned to the width of the table's names, as the name tag orders them.
+std::wstring Padded(const CString& name) {
+  std::wstring s = name.str();
+  if (s.size() < static_cast<std::size_t>(CCgPointDB::kNameWidth)) s.insert(0, CCgPointDB::kNameWidth - s.size(), L' ');
+  return s;
+}
+
+// The ranges of the parsed name list (handle), each from its lower end to its higher one, for a
+// walk of the name tag: a name lies in a range exactly when its key lies between the ends' keys
+// as long as the ends are plain ASCII that fits a name (the tag's bytes then order every name
+// against them as the list's comparison does). False when an end is not.
+bool TagRanges(int handle, std::vector<std::pair<CString, CString>>& out) {
+  out.clear();
+  const int count = handle > 0 ? parse_rangeCount(handle) : 0;
+  for (int i = 0; i < count; ++i) {
+    CString from, to;
+    if (!parse_getRange(handle, i, from, to)) return false;
+    for (const CString* end : {&from, &to}) {
+      if (end->GetLength() > CCgPointDB::kNameWidth) return false;
+      for (wchar_t c : end->str())
+        if (c < 0x20 || c > 0x7E) return false;
+    }
+    if (Padded(from) > Padded(to)) std::swap(from, to);
+    out.emplace_back(from, to);
+  }
+  return true;
 }
 
 }  // namespace
@@ -161,7 +193,7 @@ int CFindDlg::Matches(CgPoint* point) {
 int CFindDlg::Search(CgPointsLQ* points) {
   CString list = m_strNames;
   list.Replace(L',', L' ');
-  parse_listStr(0, list);
+  const int handle = parse_listStr(0, list);
   const CSurveyUtility& units = JobUnits();
   PNT lo, hi;
   crds_initPnt(&lo);
@@ -176,7 +208,45 @@ int CFindDlg::Search(CgPointsLQ* points) {
   m_dNorthMax = hi.N, m_dEastMax = hi.E, m_dElevMax = hi.Z;
   int found = 0;
   if (!points) return 0;
-  if (m_nTarget == kTargetGrid && m_pGrid && points->IsTableOpen()) {
+  // Names alone: the name tag finds them, instead of a walk over every row.
+  const bool namesOnly =
+      !m_strNames.IsEmpty() && m_strCode.IsEmpty() && (m_dNorthMin == kNoBound || m_dNorthMax == kNoBound) &&
+      (m_dEastMin == kNoBound || m_dEastMax == kNoBound) && (m_dElevMin == kNoBound || m_dElevMax == kNoBound);
+  std::vector<std::pair<CString, CString>> ranges;
+  if (m_nTarget == kTargetGrid && m_pGrid && points->IsTableOpen() && namesOnly && TagRanges(handle, ranges)) {
+    CCgPointDBLQ& table = points->Table();
+    const int rows = m_pGrid->GetRowCount(), cols = m_pGrid->GetColumnCount();
+    // The matching rows, each once should the list name it twice.
+    std::vector<int> matched;
+    for (const auto& [from, to] : ranges) {
+      // A single plain name is the key itself: the record the tag finds is the point.
+      const bool single = from == to;
+      table.RecVisitNames(from, to, [&] {
+        if (!single) {
+          CString name;
+          table.ReadName(name);
+          if (!parse_nameIsInList(name)) return true;
+        }
+        const long row = table.RelateRowOfCurrent();
+        if (row >= 1 && row < rows) matched.push_back(static_cast<int>(row));
+        return true;
+      });
+    }
+    std::sort(matched.begin(), matched.end());
+    matched.erase(std::unique(matched.begin(), matched.end()), matched.end());
+    // Every row loses the selected state, then the matching rows' cells from column 1 on get it;
+    // the first matching row is scrolled into view.
+    found = static_cast<int>(matched.size());
+    if (matched.empty() || cols < 2) {
+      m_pGrid->ResetSelectedRange();
+    } else {
+      m_pGrid->SetSelectedRange(matched[0], 1, matched[0], cols - 1);
+      for (std::size_t i = 1; i < matched.size(); ++i)
+        for (int col = 1; col < cols; ++col)
+          m_pGrid->SetItemState(matched[i], col, m_pGrid->GetItemState(matched[i], col) | GVIS_SELECTED);
+    }
+    if (!matched.empty()) m_pGrid->EnsureVisible(matched[0], 1);
+  } else if (m_nTarget == kTargetGrid && m_pGrid && points->IsTableOpen()) {
     CCgPointDBLQ& table = points->Table();
     const int rows = m_pGrid->GetRowCount(), cols = m_pGrid->GetColumnCount();
     bool first = true;

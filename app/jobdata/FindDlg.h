@@ -1,8 +1,9 @@
 #pragma once
 // Point search: finds job points by a list of names and name ranges, a box of coordinates and
 // a text in the code. It selects the matching rows of the coordinate grid, or appends the
-// matching points to the stake list. The program keeps one instance, so the criteria of the
-// last search are there the next time.
+// matching points to the stake list. Names alone are found on the grid through the points
+// table's name tag, whatever the grid's sort; other criteria read every row. The program keeps
+// one instance, so the criteria of the last search are there the next time.
 
 #include "app/shell/XGDialog.h"
 #include "platform/framework/values/CString.h"

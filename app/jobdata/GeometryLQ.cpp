@@ -20,6 +20,7 @@
 #include "tools/model/ModelText.h"
 #include "tools/model/CgPoint.h"
 #include "tools/model/PointType.h"
+#include "platform/system/SeamInstalls.h"
 
 using tw::jobdata::GetModelSeams;
 using tw::jobdata::GetModelSettings;
@@ -30,9 +31,12 @@ namespace tw::jobdata {
 namespace {
 GeometryFigureSeam defaultFigureSeam;
 GeometryFigureSeam* figureSeam = &defaultFigureSeam;
+const bool figureSeamDeclared = tw::DeclareSeams({"jobdata::GeometryFigureSeam"});
 }  // namespace
 
-void SetGeometryFigureSeam(GeometryFigureSeam* seam) { figureSeam = seam ? seam : &defaultFigureSeam; }
+void SetGeometryFigureSeam(GeometryFigureSeam* seam) {
+  figureSeam = tw::MarkSeam("jobdata::GeometryFigureSeam", seam) ? seam : &defaultFigureSeam;
+}
 GeometryFigureSeam& GetGeometryFigureSeam() { return *figureSeam; }
 
 PNT PntOf(const PointType* point) {

@@ -57,7 +57,8 @@ const CString& Cached(CachedText& cache, UINT id) {
   if (!cache.read || cache.module != module) {
     cache.text = CLoadStr(id);
     cache.module = module;
-    cache.read = true;
+    // A text not to be had yet (no application or library so far) is asked for again.
+    cache.read = cache.text != CLoadStr::kMissing;
   }
   return cache.text;
 }

@@ -5,6 +5,7 @@
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/SurfaceLQ.h"
 #include "surface/api/kv.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::jobdata {
 
@@ -77,15 +78,20 @@ SurveySeam g_survey;
 TransformSeam g_transform;
 DocumentSeam g_document;
 Seams g_seams{&g_map, &g_figures, &g_raw, &g_survey, &g_transform, &g_document};
+const bool jobDataSeamsDeclared =
+    tw::DeclareSeams({"jobdata::MapSeam", "jobdata::FiguresSeam", "jobdata::RawFileSeam", "jobdata::SurveySeam",
+                      "jobdata::TransformSeam", "jobdata::DocumentSeam"});
 
 }  // namespace
 
 Seams& GetSeams() { return g_seams; }
-void SetMapSeam(MapSeam* s) { g_seams.map = s ? s : &g_map; }
-void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = s ? s : &g_figures; }
-void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }
-void SetSurveySeam(SurveySeam* s) { g_seams.survey = s ? s : &g_survey; }
-void SetTransformSeam(TransformSeam* s) { g_seams.transform = s ? s : &g_transform; }
-void SetDocumentSeam(DocumentSeam* s) { g_seams.document = s ? s : &g_document; }
+void SetMapSeam(MapSeam* s) { g_seams.map = tw::MarkSeam("jobdata::MapSeam", s) ? s : &g_map; }
+void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = tw::MarkSeam("jobdata::FiguresSeam", s) ? s : &g_figures; }
+void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = tw::MarkSeam("jobdata::RawFileSeam", s) ? s : &g_raw; }
+void SetSurveySeam(SurveySeam* s) { g_seams.survey = tw::MarkSeam("jobdata::SurveySeam", s) ? s : &g_survey; }
+void SetTransformSeam(TransformSeam* s) {
+  g_seams.transform = tw::MarkSeam("jobdata::TransformSeam", s) ? s : &g_transform;
+}
+void SetDocumentSeam(DocumentSeam* s) { g_seams.document = tw::MarkSeam("jobdata::DocumentSeam", s) ? s : &g_document; }
 
 }  // namespace tw::jobdata

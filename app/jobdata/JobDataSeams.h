@@ -2,8 +2,9 @@
 // What the job's points ask of the parts of the program around them: the map (markers and
 // labels), the figures, the raw observation file, the station setup and next point name, the
 // local transformation, the job's LandXML document and the feature-code list. Each part
-// installs its own implementation when it lands; until then these defaults answer "none": no
-// marker, no figure, nothing written, no setup, no transformation. The point-database surface is
+// installs its own implementation at start-up (mapview, rawdata, measure, cogo); without one
+// these defaults answer "none": no marker, no figure, nothing written, no setup, no
+// transformation. The point-database surface is
 // kept current by jobdata itself (PointSurfaceKeeper); the messages and progress shown to the
 // surveyor are jobdata's own calls (PromptCalls.h).
 //

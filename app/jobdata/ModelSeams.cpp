@@ -1,6 +1,7 @@
 #include "app/jobdata/ModelSeams.h"
 
 #include "app/shell/LindquayApp.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::jobdata {
 
@@ -20,14 +21,20 @@ LandXmlReaderSeam defaultReader;
 DocumentFileSeam defaultFile;
 ModelPeersSeam defaultPeers;
 ModelSeams seams{&defaultDraw, &defaultReader, &defaultFile, &defaultPeers};
+const bool modelSeamsDeclared =
+    tw::DeclareSeams({"jobdata::ModelDrawSeam", "jobdata::DocumentFileSeam", "jobdata::ModelPeersSeam"});
 ModelSettings settings;
 }  // namespace
 
 ModelSeams& GetModelSeams() { return seams; }
-void SetModelDrawSeam(ModelDrawSeam* s) { seams.draw = s ? s : &defaultDraw; }
+void SetModelDrawSeam(ModelDrawSeam* s) { seams.draw = tw::MarkSeam("jobdata::ModelDrawSeam", s) ? s : &defaultDraw; }
 void SetLandXmlReaderSeam(LandXmlReaderSeam* s) { seams.reader = s ? s : &defaultReader; }
-void SetDocumentFileSeam(DocumentFileSeam* s) { seams.file = s ? s : &defaultFile; }
-void SetModelPeersSeam(ModelPeersSeam* s) { seams.peers = s ? s : &defaultPeers; }
+void SetDocumentFileSeam(DocumentFileSeam* s) {
+  seams.file = tw::MarkSeam("jobdata::DocumentFileSeam", s) ? s : &defaultFile;
+}
+void SetModelPeersSeam(ModelPeersSeam* s) {
+  seams.peers = tw::MarkSeam("jobdata::ModelPeersSeam", s) ? s : &defaultPeers;
+}
 ModelSettings& GetModelSettings() { return settings; }
 
 }  // namespace tw::jobdata

@@ -5,9 +5,10 @@
 // job's LandXML file, the file browser and questions of a save, the stake-out manager's
 // alignment and the surface manager's tree, and the program settings the drawings read.
 //
-// Each part installs its own implementation when it lands; until then these defaults draw
-// nothing, know no LandXML file and answer every question with "cancel". The LandXML reader's
-// default is the program's import. The installed objects belong to whoever installs them and
+// Each part installs its own implementation at start-up (the map view, the background map
+// manager, rawdata, stake-out and roads); without one these defaults draw nothing, know no
+// LandXML file and answer every question with "cancel". The LandXML reader's default is the
+// program's import. The installed objects belong to whoever installs them and
 // must outlive their use; passing null puts the default back. User-interface thread only.
 
 #include <functional>
@@ -137,7 +138,7 @@ class DocumentFileSeam {
   virtual CString DataFolder();
 };
 
-// Later subsystems the model informs.
+// The modules above the model that it informs: the figures, stake-out and the surface manager.
 class ModelPeersSeam {
  public:
   virtual ~ModelPeersSeam() = default;

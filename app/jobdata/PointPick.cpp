@@ -7,12 +7,14 @@
 #include "platform/framework/values/NullValue.h"
 #include "platform/grid/GridCtrl.h"
 #include "tools/base/LoadStr.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::jobdata {
 
 namespace {
 PointPickSeam g_defaultPick;
 PointPickSeam* g_pick = &g_defaultPick;
+const bool pointPickDeclared = tw::DeclareSeams({"jobdata::PointPickSeam"});
 
 CString Text(UINT id) { return CString(CLoadStr(id)); }
 
@@ -26,7 +28,9 @@ constexpr int kMetres = 1, kJobUnit = 0, kDecimalDegrees = 6, kLatitudeForm = 9,
 }  // namespace
 
 PointPickSeam& GetPointPickSeam() { return *g_pick; }
-void SetPointPickSeam(PointPickSeam* seam) { g_pick = seam ? seam : &g_defaultPick; }
+void SetPointPickSeam(PointPickSeam* seam) {
+  g_pick = tw::MarkSeam("jobdata::PointPickSeam", seam) ? seam : &g_defaultPick;
+}
 
 int FillPointPickGrid(CGridCtrl& grid, const CgPointsLQ& points, int geodetic, const CString& current) {
   struct Column {

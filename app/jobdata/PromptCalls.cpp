@@ -46,6 +46,10 @@ void StepProgress(int position) {
   progress->PeekAndPump();
 }
 
+void SetProgressText(const CString& text) {
+  if (auto& progress = Progress()) progress->SetText(L"%s", text.GetString());
+}
+
 void EndProgress() {
   auto& progress = Progress();
   if (progress) progress->Hide();

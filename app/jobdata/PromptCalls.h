@@ -20,6 +20,8 @@ void BeginProgress(const CString& title, const CString& text, int range);
 void BeginCancellableProgress(const CString& title, const CString& text, int range);
 // Moves the bar and lets the cancel key's tap through.
 void StepProgress(int position);
+// The progress window's text line.
+void SetProgressText(const CString& text);
 void EndProgress();
 bool ProgressCancelled();
 // The application's free memory warning during long loads (nothing without an application).

@@ -2,11 +2,14 @@
 
 #include <cmath>
 
+#include "platform/system/SeamInstalls.h"
+
 namespace tw::mapview {
 
 namespace {
 FigureTools g_default;
 FigureTools* g_tools = nullptr;
+const bool figureToolsDeclared = tw::DeclareSeams({"mapview::FigureTools"});
 }  // namespace
 
 int FigureTools::HasSpline(const figure_rec* fig) {
@@ -72,7 +75,10 @@ segment_pnt* FigureTools::GetLastNode(figure_rec* fig) {
 segment_pnt* FigureTools::ReverseFigure(figure_rec*, segment_pnt* node) { return node; }
 
 FigureTools& GetFigureTools() { return g_tools ? *g_tools : g_default; }
-void SetFigureTools(FigureTools* tools) { g_tools = tools; }
+void SetFigureTools(FigureTools* tools) {
+  g_tools = tools;
+  tw::MarkSeam("mapview::FigureTools", tools);
+}
 
 segment_pnt* NextVertex(segment_pnt* node) {
   if (!node || !node->next) return nullptr;

@@ -1,7 +1,7 @@
 #pragma once
 // What the map tools ask of the figure (line-work) model, which lives above the map: figure
 // tests and lengths, figure records made and deleted, a figure reversed, and figures and
-// segments drawn into a sketch. The program installs the figure model's answers; until then
+// segments drawn into a sketch. The program installs the figure model's answers; without them
 // the defaults answer from the records alone (no table, nothing drawn) and a figure is reversed
 // in memory only.
 

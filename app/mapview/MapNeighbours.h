@@ -2,9 +2,10 @@
 // What the map view's operators and overlays ask of the subsystems around the map that live
 // elsewhere: the map window's camera history and last pick, the main frame's pick hand-over,
 // the figure model's nodes, the DXF backgrounds' selections, and the instrument, station and
-// stake-out state the live position needs. Each later subsystem installs its part; until then
-// the defaults answer "none" (no pick mode, no requester, no figure node, no instrument, no
-// station set up, no receiver connected) and hand-overs go nowhere.
+// stake-out state the live position needs. The program's map installs its answers and the
+// survey derives from them (MeasureProgram.cpp); without them the defaults answer "none" (no
+// pick mode, no requester, no figure node, no instrument, no station set up, no receiver
+// connected) and hand-overs go nowhere.
 //
 // The installed object belongs to whoever installs it and must outlive the map; null puts the
 // default back. Operators call it on the user-interface thread; the live-position questions

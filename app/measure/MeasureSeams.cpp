@@ -2,6 +2,7 @@
 
 #include "app/measure/HostCalls.h"
 #include "platform/framework/Controls.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::measure {
 
@@ -12,18 +13,20 @@ FiguresSeam g_figures;
 StakeOutSeam g_stake;
 CogoSeam g_cogo;
 Seams g_seams{&g_gnss, &g_raw, &g_figures, &g_stake, &g_cogo};
+const bool measureSeamsDeclared = tw::DeclareSeams({"measure::GnssSeam", "measure::RawFileSeam", "measure::FiguresSeam",
+                                                    "measure::StakeOutSeam", "measure::CogoSeam"});
 }  // namespace
 
 Seams& GetSeams() { return g_seams; }
-void SetGnssSeam(GnssSeam* s) { g_seams.gnss = s ? s : &g_gnss; }
+void SetGnssSeam(GnssSeam* s) { g_seams.gnss = tw::MarkSeam("measure::GnssSeam", s) ? s : &g_gnss; }
 void GnssSeam::FillProfileCombo(CComboBox* combo, int mode) {
   (void)mode;
   if (combo) combo->ResetContent();
 }
-void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = s ? s : &g_raw; }
-void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = s ? s : &g_figures; }
-void SetStakeOutSeam(StakeOutSeam* s) { g_seams.stake = s ? s : &g_stake; }
-void SetCogoSeam(CogoSeam* s) { g_seams.cogo = s ? s : &g_cogo; }
+void SetRawFileSeam(RawFileSeam* s) { g_seams.raw = tw::MarkSeam("measure::RawFileSeam", s) ? s : &g_raw; }
+void SetFiguresSeam(FiguresSeam* s) { g_seams.figures = tw::MarkSeam("measure::FiguresSeam", s) ? s : &g_figures; }
+void SetStakeOutSeam(StakeOutSeam* s) { g_seams.stake = tw::MarkSeam("measure::StakeOutSeam", s) ? s : &g_stake; }
+void SetCogoSeam(CogoSeam* s) { g_seams.cogo = tw::MarkSeam("measure::CogoSeam", s) ? s : &g_cogo; }
 
 double ReadField(const CString& text, double previous, bool angle) {
   CString t = text;

@@ -76,8 +76,9 @@ class SurveyManager {
                    const TSObservation& backsightObs, double instrumentHeight);
 
   // --- instrument tool bar modes -------------------------------------------------------------------
-  // Choosing a bar mode (0 to 28); 1 when the mode is taken, 0 when its work is not in this build
-  // (the bar then goes back to its persistent mode).
+  // Choosing a bar mode (0 to 28); 1 when the mode is taken, 0 when it did not start or is not
+  // the survey's (the bar's own modes, the scan dialog and the map's tools; an unknown mode
+  // sends the bar back to its persistent mode).
   int StartMode(int mode);
   // An observation measured in the mode; 1 when it was used.
   int MeasureInMode(int mode, TSObservation& obs);

@@ -1,9 +1,13 @@
 #include "app/rawdata/AsciiXYZ.h"
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cwchar>
 #include <cwctype>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -14,6 +18,8 @@
 #include "app/rawdata/CsvText.h"
 #include "app/shell/XGDialog.h"
 #include "platform/system/DevicePath.h"
+#include "platform/system/Files.h"
+#include "platform/system/Handles.h"
 #include "platform/system/TextCodec.h"
 
 namespace tw::rawdata {
@@ -21,7 +27,9 @@ namespace {
 
 constexpr UINT kNoNameText = 29370, kBadNumberText = 29371, kMissingText = 29372, kTooLongText = 29373,
                kBadNameText = 29374, kDuplicateText = 29375, kNotStoredText = 29376, kTooLongFieldText = 29377,
-               kNotTextText = 29393, kExtraFieldText = 29394, kNullCoordinateText = 29395;
+               kNotTextText = 29393, kExtraFieldText = 29394, kNullCoordinateText = 29395, kOutOfRangeText = 29396,
+               kImportTitleText = 29382, kUnfinishedText = 29401, kUnfinishedNoneText = 29402,
+               kUnfinishedUnknownText = 29403;
 
 // A number as coordinate files write it: an optional sign, digits with an optional decimal
 // point, an optional exponent; blanks around it. Hexadecimal, "inf" and "nan", which the C
@@ -50,6 +58,10 @@ bool ParseDecimal(const CString& field, double& value) {
   if (i != e) return false;
   return ParseNumber(CString(s.substr(b, e - b).c_str()), value);
 }
+
+// The null value as a file may write it (a coordinate that is no coordinate), as against a
+// value beyond the range a point holds (99999999 in size and more), which is out of range.
+bool IsNullValue(double v) { return std::fabs(v - kNullValue) <= 0.1; }
 
 // A control character (a zero byte, say) or a byte the file's encoding does not define: the
 // line is not text, and none of it is taken.
@@ -165,14 +177,19 @@ bool ParseAsciiPoint(const CString& line, wchar_t separator, int coordinateOrder
     return false;
   }
   if (!defined(a) || !defined(b)) {
-    reason = ShellText(kNullCoordinateText);
+    reason = ShellText(IsNullValue(a) || IsNullValue(b) ? kNullCoordinateText : kOutOfRangeText);
     return false;
   }
-  // The null value as an elevation is what it always means: no elevation.
+  // The null value as an elevation is what it always means: no elevation; an elevation beyond
+  // what a point can hold is no elevation either, and refused.
   if (f.size() > 3) {
     CString ztext = f[3];
     if (!ztext.Trim().IsEmpty() && !ParseDecimal(ztext, z)) {
       reason = ShellText(kBadNumberText);
+      return false;
+    }
+    if (!defined(z) && !IsNullValue(z)) {
+      reason = ShellText(kOutOfRangeText);
       return false;
     }
     if (!defined(z)) z = kNullValue;
@@ -212,27 +229,119 @@ CString FormatAsciiPoint(const PNT& p, wchar_t separator, int coordinateOrder) {
          (defined(p.Z) ? Number(p.Z) : CString()) + sep + QuoteCsvField(p.code, separator);
 }
 
+namespace {
+
+// Calls the progress report when a few hundredths of a second have passed since the last one.
+class ProgressClock {
+ public:
+  explicit ProgressClock(const std::function<bool(const AsciiProgress&)>& report) : report_(report) {}
+  // False when the report asks to stop.
+  bool Tick(const AsciiProgress& now, bool force = false) {
+    if (!report_) return true;
+    const auto t = std::chrono::steady_clock::now();
+    if (!force && t - last_ < kInterval) return true;
+    last_ = t;
+    return report_(now);
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kInterval{40};
+  const std::function<bool(const AsciiProgress&)>& report_;
+  std::chrono::steady_clock::time_point last_{};
+};
+
+// The marker of an import under way (see AsciiXYZ.h): one block of text at the start of the
+// file, written again whole, in one write, before each point is stored.
+constexpr const char* kMarkerHeader = "coordinate import";
+constexpr std::size_t kMarkerSize = 2048;
+
+class ImportMarkerFile {
+ public:
+  ImportMarkerFile(const CString& path, const CString& file, int lines, int toStore) : path_(path) {
+    if (path.IsEmpty()) return;
+    file_ = CreateFile(path, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    head_ = std::string(kMarkerHeader) + "\nfile=" + file.ToUtf8() + "\nlines=" + std::to_string(lines) +
+            "\npoints=" + std::to_string(toStore) + "\n";
+    Pending(0, 0, 0, L"", false);
+  }
+  ~ImportMarkerFile() { Remove(); }
+  ImportMarkerFile(const ImportMarkerFile&) = delete;
+  ImportMarkerFile& operator=(const ImportMarkerFile&) = delete;
+
+  // Before the point of `line` is stored: `stored` points are stored, the last on `lastLine`.
+  void Pending(int stored, int lastLine, int line, const wchar_t* name, bool isNew) {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    char numbers[96];
+    std::snprintf(numbers, sizeof numbers, "stored=%d\nlast=%d\npending=%d %d ", stored, lastLine, line, isNew ? 1 : 0);
+    std::string block = head_ + numbers + CString(name).ToUtf8() + "\n";
+    if (block.size() > kMarkerSize) return;
+    block.resize(kMarkerSize, ' ');
+    DWORD written = 0;
+    if (SetFilePointer(file_, 0, nullptr, FILE_BEGIN) == 0)
+      WriteFile(file_, block.data(), static_cast<DWORD>(block.size()), &written, nullptr);
+  }
+  void Remove() {
+    if (file_ == INVALID_HANDLE_VALUE) return;
+    CloseHandle(file_);
+    file_ = INVALID_HANDLE_VALUE;
+    DeleteFile(path_);
+  }
+
+ private:
+  CString path_;
+  HANDLE file_ = INVALID_HANDLE_VALUE;
+  std::string head_;
+};
+
+// A line of the file that is to be stored.
+struct ParsedPoint {
+  int line;
+  double n, e, z;
+  std::wstring name, code;
+};
+
+}  // namespace
+
 AsciiImportResult ImportAscii(CSvPnts& points, const CString& path, int coordinateOrder, const AsciiHooks& hooks) {
   AsciiImportResult result;
   std::ifstream in(tw::HostPath(path.str()), std::ios::binary);
   if (!in) return result;
   result.read = true;
+  in.seekg(0, std::ios::end);
+  const long long size = static_cast<long long>(in.tellg());
+  in.seekg(0, std::ios::beg);
   AsciiLineReader reader(in);
   if (hooks.loadJobSystem) hooks.loadJobSystem();
+  ProgressClock clock(hooks.progress);
 
   // First pass: every line read and checked; nothing stored yet.
-  struct Parsed {
-    int line;
-    PNT p;
-  };
-  std::vector<Parsed> parsed;
+  std::vector<ParsedPoint> parsed;
   wchar_t separator = 0;
   std::set<std::wstring> seen;
   int existing = 0;
   std::wstring text;
   bool tooLong = false;
   bool firstLine = true;
+  auto reading = [&](bool force) {
+    AsciiProgress now;
+    now.phase = AsciiProgress::kReading;
+    const long long at = in ? static_cast<long long>(in.tellg()) : size;
+    now.done = static_cast<long>(size > 0 ? at * 1000 / size : 1000);
+    now.total = 1000;
+    now.line = result.lines;
+    return clock.Tick(now, force);
+  };
+  if (!reading(true)) {
+    result.cancelled = result.cancelledReading = true;
+    return result;
+  }
   for (std::size_t i = 0; reader.Next(text, tooLong); ++i) {
+    result.lines = static_cast<int>(i) + 1;
+    if ((i & 31) == 31 && !reading(false)) {
+      result.cancelled = result.cancelledReading = true;
+      return result;
+    }
     if (tooLong) {
       firstLine = false;
       result.failed.push_back({static_cast<int>(i) + 1, ShellText(kTooLongText)});
@@ -274,30 +383,126 @@ AsciiImportResult ImportAscii(CSvPnts& points, const CString& path, int coordina
       continue;
     }
     if (points.NameExists(p.name)) ++existing;
-    parsed.push_back({static_cast<int>(i) + 1, p});
+    parsed.push_back({static_cast<int>(i) + 1, p.N, p.E, p.Z, p.name, p.code});
+  }
+  seen.clear();
+  if (!reading(true)) {
+    result.cancelled = result.cancelledReading = true;
+    return result;
   }
   const bool overwrite = existing > 0 && hooks.overwriteExisting && hooks.overwriteExisting(existing);
+  result.toStore = static_cast<int>(parsed.size()) - (overwrite ? 0 : existing);
 
+  ImportMarkerFile marker(hooks.markerPath, path, result.lines, result.toStore);
+  auto storing = [&](bool force) {
+    AsciiProgress now;
+    now.phase = AsciiProgress::kStoring;
+    now.done = result.stored;
+    now.total = result.toStore;
+    now.line = result.lastLine;
+    return clock.Tick(now, force);
+  };
   CgPointsLQ* collection = points.GetPoints();
   if (collection) collection->SetAutoFlush(0);
-  for (Parsed& item : parsed) {
-    const bool exists = points.NameExists(item.p.name) != 0;
+  for (const ParsedPoint& item : parsed) {
+    if (!storing(false)) {
+      result.cancelled = true;
+      break;
+    }
+    const bool exists = points.NameExists(item.name.c_str()) != 0;
     if (exists && !overwrite) {
       ++result.keptExisting;
       continue;
     }
-    if (!points.StorePoint(&item.p, exists ? 1 : 0, 1, 0, 0, 0, 0, 0, 0)) {
+    PNT p;
+    crds_initPnt(&p);
+    std::wcsncpy(p.name, item.name.c_str(), 32);
+    p.name[32] = 0;
+    std::wcsncpy(p.code, item.code.c_str(), 65);
+    p.code[65] = 0;
+    p.N = item.n;
+    p.E = item.e;
+    p.Z = item.z;
+    marker.Pending(result.stored, result.lastLine, item.line, p.name, !exists);
+    if (!points.StorePoint(&p, exists ? 1 : 0, 1, 0, 0, 0, 0, 0, 0)) {
       CString message, detail, third;
       points.GetStatusText(message, detail, third);
       result.failed.push_back({item.line, ShellText(kNotStoredText) + L" " + message + L" " + detail});
       continue;
     }
     ++result.stored;
+    result.lastLine = item.line;
     if (exists) ++result.overwritten;
-    if (hooks.writeStorePoint) hooks.writeStorePoint(item.p);
+    if (hooks.writeStorePoint) hooks.writeStorePoint(p);
   }
+  if (!result.cancelled) storing(true);
   if (collection && collection->SetAutoFlush(1) != 1) result.flushFailed = true;
+  marker.Remove();
   return result;
+}
+
+CString ImportMarkerPath(const CString& jobFolder, const CString& jobName) {
+  CString folder = jobFolder;
+  if (!folder.IsEmpty() && folder.Right(1) != L"\\" && folder.Right(1) != L"/") folder += L"\\";
+  return folder + jobName + L".importing";
+}
+
+bool ReadImportMarker(const CString& path, ImportMarker& out) {
+  std::ifstream in(tw::HostPath(path.str()), std::ios::binary);
+  if (!in) return false;
+  std::string line;
+  if (!std::getline(in, line) || line != kMarkerHeader) return false;
+  std::map<std::string, std::string> items;
+  while (std::getline(in, line)) {
+    const std::size_t eq = line.find('=');
+    if (eq != std::string::npos) items[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  for (const char* key : {"file", "lines", "points", "stored", "last", "pending"})
+    if (items.count(key) == 0) return false;
+  auto number = [](const std::string& text, int& value) {
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str() || v < 0 || v > 0x7FFFFFFF) return false;
+    value = static_cast<int>(v);
+    return true;
+  };
+  out = ImportMarker();
+  out.file = CString::FromUtf8(items["file"]);
+  if (!number(items["lines"], out.lines) || !number(items["points"], out.toStore) ||
+      !number(items["stored"], out.stored) || !number(items["last"], out.lastLine))
+    return false;
+  // "line new name", the name to the end of the line (the block's padding follows it on the
+  // next line).
+  std::istringstream pending(items["pending"]);
+  int isNew = 0;
+  if (!(pending >> out.pendingLine >> isNew)) return false;
+  out.pendingNew = isNew == 1;
+  std::string name;
+  std::getline(pending, name);
+  if (!name.empty() && name[0] == ' ') name.erase(0, 1);
+  out.pendingName = CString::FromUtf8(name);
+  return true;
+}
+
+bool ReportUnfinishedImport(CSvPnts& points, const CString& markerPath,
+                            const std::function<void(const CString& title, const CString& text)>& notice) {
+  if (markerPath.IsEmpty() || GetFileAttributes(markerPath) == INVALID_FILE_ATTRIBUTES) return false;
+  ImportMarker m;
+  CString text;
+  if (!ReadImportMarker(markerPath, m)) {
+    text = ShellText(kUnfinishedUnknownText);
+  } else {
+    // The pending point is stored when its record made it into the table; a name that was in
+    // the job before tells nothing, and counts as not stored.
+    const bool pendingStored = m.pendingLine > 0 && m.pendingNew && points.NameExists(m.pendingName) != 0;
+    const int stored = m.stored + (pendingStored ? 1 : 0);
+    const int line = pendingStored ? m.pendingLine : m.lastLine;
+    if (stored == 0) text.Format(ShellText(kUnfinishedNoneText), m.file.GetString());
+    else text.Format(ShellText(kUnfinishedText), m.file.GetString(), stored, m.toStore, line, m.lines);
+  }
+  if (notice) notice(ShellText(kImportTitleText), text);
+  DeleteFile(markerPath);
+  return true;
 }
 
 int ExportAscii(CSvPnts& points, const CString& path, int coordinateOrder) {

@@ -15,7 +15,8 @@
 namespace {
 constexpr UINT kImportTitleText = 29382, kExportTitleText = 29383, kImportDoneText = 29384, kHeaderText = 29385,
                kFailedText = 29386, kOverwriteText = 29387, kExportDoneText = 29388, kExportFailedText = 29389,
-               kCannotReadText = 29390, kFailedLineText = 29391;
+               kCannotReadText = 29390, kFailedLineText = 29391, kReadingText = 29397, kStoringText = 29398,
+               kCancelledText = 29399, kCancelledReadingText = 29400;
 
 CString Fmt(UINT id, ...) {
   wchar_t buf[512];
@@ -51,15 +52,30 @@ int CDlgImportXYZ::DoModal() {
     return tw::jobdata::prompts::AskYesNo(ShellText(kImportTitleText), Fmt(kOverwriteText, count)) == 1;
   };
   hooks.writeStorePoint = [](const PNT& p) { tw::jobdata::GetSeams().raw->WriteStorePoint(p); };
+  // The bar runs over the file's bytes while it is read, then over the points to store.
+  constexpr int kRange = 1000;
+  tw::jobdata::prompts::BeginCancellableProgress(ShellText(kImportTitleText), Fmt(kReadingText, 0), kRange);
+  hooks.progress = [](const tw::rawdata::AsciiProgress& now) {
+    const bool reading = now.phase == tw::rawdata::AsciiProgress::kReading;
+    tw::jobdata::prompts::SetProgressText(
+        reading ? Fmt(kReadingText, static_cast<int>(now.line))
+                : Fmt(kStoringText, static_cast<int>(now.done), static_cast<int>(now.total)));
+    const long long position = now.total > 0 ? now.done * static_cast<long long>(kRange) / now.total : kRange;
+    tw::jobdata::prompts::StepProgress(static_cast<int>(position));
+    return !tw::jobdata::prompts::ProgressCancelled();
+  };
   crds_leaveFileOpen();
   m_result = tw::rawdata::ImportAscii(m_points, path, m_order, hooks);
   crds_leaveFileClosed();
   crds_resetFileOpenMode();
+  tw::jobdata::prompts::EndProgress();
   if (!m_result.read) {
     tw::jobdata::prompts::ShowNotice(ShellText(kImportTitleText), ShellText(kCannotReadText));
     return IDCANCEL;
   }
   CString summary = Fmt(kImportDoneText, m_result.stored, m_result.keptExisting);
+  if (m_result.cancelledReading) summary += L"\n" + ShellText(kCancelledReadingText);
+  else if (m_result.cancelled) summary += L"\n" + Fmt(kCancelledText, m_result.lastLine, m_result.lines);
   if (m_result.headerSkipped) summary += L"\n" + ShellText(kHeaderText);
   if (!m_result.failed.empty()) {
     // The refused lines go to the error box: how many, and the first of them.

@@ -1,7 +1,9 @@
 #pragma once
 // The ASCII coordinate import and export as the surveyor runs them: a file chosen in the
-// program's file dialog (text and comma-separated files), then the work and a report. Run
-// modally. User-interface thread only.
+// program's file dialog (text and comma-separated files), then the work and a report. The
+// import shows its progress in the program's progress window, whose Cancel key (or a close
+// request to the program) stops it with what it stored kept. Run modally. User-interface
+// thread only.
 
 #include <functional>
 
@@ -16,6 +18,8 @@ class CDlgImportXYZ {
   void SetFolder(const CString& folder) { m_folder = folder; }
   void SetCoordinateOrder(int order) { m_order = order; }
   void SetLoadJobSystem(std::function<void()> load) { m_hooks.loadJobSystem = std::move(load); }
+  // The job's import marker (tw::rawdata::ImportMarkerPath); none when not set.
+  void SetMarkerPath(const CString& path) { m_hooks.markerPath = path; }
   // IDOK when a file was imported.
   int DoModal();
   const tw::rawdata::AsciiImportResult& Result() const { return m_result; }

@@ -270,6 +270,12 @@ void CFigureJobServices::OpenFigures(const CString& jobFolder, const CString& jo
   m_figures.SetCodebase(Codebase());
   m_figures.OpenFigureDB(&Points(), jobFolder, jobName);
   m_figures.DrawAll();
+  // A coordinate import that the program was stopped in is told about once its points are
+  // there to count.
+  m_importMarker = tw::rawdata::ImportMarkerPath(jobFolder, jobName);
+  tw::rawdata::ReportUnfinishedImport(Points(), m_importMarker, [](const CString& title, const CString& text) {
+    tw::jobdata::prompts::ShowNotice(title, text);
+  });
 }
 
 void CFigureJobServices::OpenAutomapList(const CString& path) { m_fcf.OnOpenDocument(path); }
@@ -294,6 +300,7 @@ bool CFigureJobServices::ImportCoordinates(const CString& folder) {
   dlg.SetFolder(folder);
   dlg.SetCoordinateOrder(app ? app->Settings().coordinateOrder : 1);
   dlg.SetLoadJobSystem(m_loadJobSystem);
+  dlg.SetMarkerPath(m_importMarker);
   if (m_chooseImportFile) dlg.m_chooseFile = m_chooseImportFile;
   dlg.DoModal();
   m_figures.DrawAll();

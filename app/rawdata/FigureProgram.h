@@ -91,8 +91,8 @@ class FeatureDocumentSeam : public tw::jobdata::DocumentSeam {
 };
 
 // The job model writes the job's figures, in list order, into the source data of its figures
-// surface. A later subsystem that installs its own peers (the stake-out alignment, the
-// surface tree) derives from this one.
+// surface. Stake-out and the road and surface editors, which add peers of their own (the
+// stake-out alignment, the surface tree), derive from this one.
 class FigureModelPeers : public tw::jobdata::ModelPeersSeam {
  public:
   explicit FigureModelPeers(CFigures& figures) : figures_(figures) {}
@@ -210,6 +210,8 @@ class CFigureJobServices : public CRawJobServices {
   tw::rawdata::FigureModelPeers m_modelPeers{m_figures};
   std::unique_ptr<CDlgAutomapList> m_automapList;
   std::function<void()> m_loadJobSystem;
+  // The open job's import marker (tw::rawdata::ImportMarkerPath).
+  CString m_importMarker;
 };
 
 namespace tw::rawdata {

@@ -1,8 +1,18 @@
 #include "app/rawdata/RawHost.h"
 
 #include "app/gnssui/RawFileConverter.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::rawdata {
+
+namespace {
+const bool transformDeclared = tw::DeclareSeams({"rawdata::RawLocalTransform"});
+}  // namespace
+
+void RawHost::SetLocalTransform(RawLocalTransform* transform) {
+  m_transform = transform;
+  tw::MarkSeam("rawdata::RawLocalTransform", transform);
+}
 
 void RawHost::SetCoordSystem(const CString& group, const CString& zone) {
   if (m_converter) m_converter->SetCoordSystem(group, zone);

@@ -2,8 +2,8 @@
 // What the raw observation file asks of the program around it: the switches and job units it
 // writes by, the job's points it replays into, the station setup and traverse state of the
 // survey manager, the coordinate converter and the local transformation. The program installs
-// one object (RawProgramHost.h); until a part of the program lands, these defaults answer
-// "none" (nothing stored, no converter, no transformation), and tests answer with fakes.
+// one object (RawProgram.h); without it these defaults answer "none" (nothing stored, no
+// converter, no transformation), and tests answer with fakes.
 //
 // CTDSRaw calls the setting and time members from any writer's thread (the GNSS worker too);
 // the point, survey and converter members only while it processes the file on the
@@ -55,7 +55,7 @@ class RawHost {
   virtual ~RawHost() = default;
 
   // The local transformation the members below hand over to; none by default.
-  void SetLocalTransform(RawLocalTransform* transform) { m_transform = transform; }
+  void SetLocalTransform(RawLocalTransform* transform);
 
   // The converter the coordinate-system members below hand over to (the job's coordinate
   // system and geoid from CS and VA records, geodetic positions of EP records to the job's

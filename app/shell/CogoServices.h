@@ -1,6 +1,6 @@
 #pragma once
 // What the shell asks of the COGO tools: the stack calculator and the results text viewer.
-// The program installs one object (CLindquayApp::SetCogoServices); until then there is no
+// The program installs one object (CLindquayApp::SetCogoServices); without it there is no
 // calculator (the start text comes back unchanged) and no viewer.
 
 #include <memory>

@@ -2,7 +2,7 @@
 // What the shell asks of the GNSS receiver: whether one is connected, its disconnection at
 // shut-down, and the four GNSS program settings, which the GNSS manager holds while the program
 // runs. The program installs one object (CLindquayApp::SetGnssServices) that forwards to its
-// GNSS manager; until then no receiver exists and the settings stay with the shell.
+// GNSS manager; without it no receiver exists and the settings stay with the shell.
 
 struct ProgramSettings;
 

@@ -2,8 +2,8 @@
 // What opening and closing a job asks of the parts of the program that hold the job's data
 // (the point collection, the figures, the raw file, the background maps, the feature
 // attributes, the automap list and the map). The program installs one object of a subclass
-// (CLindquayApp::SetJobServices) that forwards each member to the part that owns it; until a
-// part lands, these defaults keep a job usable without it: no points, nothing else done.
+// (CLindquayApp::SetJobServices) that forwards each member to the part that owns it; without
+// it these defaults keep a job usable: no points, nothing else done.
 
 #include <memory>
 #include <utility>

@@ -27,6 +27,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/Process.h"
 #include "platform/system/Registry.h"
+#include "platform/system/SeamInstalls.h"
 #include "platform/system/Sync.h"
 #include "platform/system/SystemError.h"
 #include "surface/api/kv.h"
@@ -46,6 +47,11 @@ constexpr const wchar_t* kNoLibraryText = L"Corrupt Installation, missing twreso
 constexpr const wchar_t* kLanguageFailedText =
     L"The language library could not be loaded. The program starts in English.";
 constexpr const wchar_t* kAlreadyRunningText = L"Varnel Layout is already running.";
+// The application's services from the modules above the shell; the defaults answer none.
+const bool servicesDeclared = tw::DeclareSeams(
+    {"shell::CJobServices", "shell::CRawFileServices", "shell::CTotalStationServices", "shell::CSurveyServices",
+     "shell::CGnssServices", "shell::CCogoServices", "shell::CStakeoutServices", "shell::CMapScreens",
+     "shell::CPointScreens", "shell::CSurfaceScreens"});
 constexpr const wchar_t* kNoInstanceLockText =
     L"Varnel Layout cannot start: its lock file in the device folder cannot be made, so another copy "
     L"could be running on the same folder. Check that the device folder can be written.";
@@ -81,33 +87,55 @@ CLindquayApp::CLindquayApp() : m_jobServices(std::make_unique<CJobServices>()) {
 CLindquayApp::~CLindquayApp() = default;
 
 void CLindquayApp::SetRawFileServices(std::unique_ptr<CRawFileServices> services) {
+  if (services) tw::MarkSeam("shell::CRawFileServices", services.get());
   if (services) m_rawServices = std::move(services);
 }
 
 void CLindquayApp::SetStakeoutServices(std::unique_ptr<CStakeoutServices> services) {
   if (!services) return;
+  tw::MarkSeam("shell::CStakeoutServices", services.get());
   services->Settings() = m_stakeout->Settings();
   m_stakeout = std::move(services);
   m_settings.staking = &m_stakeout->Settings();
 }
 
 void CLindquayApp::SetGnssServices(std::unique_ptr<CGnssServices> services) {
+  if (services) tw::MarkSeam("shell::CGnssServices", services.get());
   if (services) m_gnssServices = std::move(services);
 }
 
 void CLindquayApp::SetSurveyServices(std::unique_ptr<CSurveyServices> services) {
+  if (services) tw::MarkSeam("shell::CSurveyServices", services.get());
   if (services) m_survey = std::move(services);
 }
 
 void CLindquayApp::SetJobServices(std::unique_ptr<CJobServices> services) {
+  if (services) tw::MarkSeam("shell::CJobServices", services.get());
   if (services) m_jobServices = std::move(services);
 }
 
 void CLindquayApp::SetTotalStationServices(std::unique_ptr<CTotalStationServices> services) {
+  if (services) tw::MarkSeam("shell::CTotalStationServices", services.get());
   if (services) m_totalStation = std::move(services);
 }
 
+void CLindquayApp::SetCogoServices(std::unique_ptr<CCogoServices> services) {
+  if (services) tw::MarkSeam("shell::CCogoServices", services.get());
+  if (services) m_cogo = std::move(services);
+}
+
+void CLindquayApp::SetMapScreens(std::unique_ptr<CMapScreens> screens) {
+  tw::MarkSeam("shell::CMapScreens", screens.get());
+  m_mapScreens = std::move(screens);
+}
+
+void CLindquayApp::SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens) {
+  tw::MarkSeam("shell::CSurfaceScreens", screens.get());
+  m_surfaceScreens = screens ? std::move(screens) : std::make_unique<CSurfaceScreens>();
+}
+
 void CLindquayApp::SetPointScreens(std::unique_ptr<CPointScreens> screens) {
+  if (screens) tw::MarkSeam("shell::CPointScreens", screens.get());
   if (screens) m_pointScreens = std::move(screens);
 }
 
@@ -142,16 +170,14 @@ BOOL CLindquayApp::InitInstance() {
     AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
     return FALSE;
   }
-  SetRunningStatus(1);
-  m_bMarkedRunning = 1;
   // Settings writes cut short by a crash leave their temporary files in the program folder.
   tw::RemoveStaleTempFiles(m_strProgramFolder.str());
-  PrepareMappingFolder();
-  // The long-lived objects of the tools (the local transformation's dialogs).
-  m_cogo->CreateLongLived();
   LoadSettings();
   ApplyDisplayTheme();
 
+  // The running mark, the mapping folder, the long-lived objects of the tools and the main
+  // frame's tool bars wait for the first window (FinishDeferredStart).
+  m_bDeferredStart = true;
   AddDocTemplate(
       new CSingleDocTemplate(20, RUNTIME_CLASS(CLindquayDoc), RUNTIME_CLASS(CMainFrame), RUNTIME_CLASS(CLindquayView)));
   OnFileNew();
@@ -343,7 +369,28 @@ int CLindquayApp::HasCamera() {
   return ok && data[0] != 0 ? 1 : 0;
 }
 
+bool CLindquayApp::FinishDeferredStart() {
+  if (!m_bDeferredStart) return true;
+  m_bDeferredStart = false;
+  SetRunningStatus(1);
+  m_bMarkedRunning = 1;
+  PrepareMappingFolder();
+  // Without the coordinate-system library the installation is broken, as it would be without
+  // the resource library; the program says so at its start, not in the middle of a survey.
+  std::string why;
+  if (!tw::geo::LoadProjLibrary(&why)) {
+    AfxMessageBox(CString::FromUtf8(why), MB_OK | MB_ICONERROR);
+    ShutdownApp();
+    return false;
+  }
+  // The long-lived objects of the tools (the local transformation's dialogs).
+  m_cogo->CreateLongLived();
+  if (CMainFrame* frame = GetMainFrame()) frame->MakeToolbars();
+  return true;
+}
+
 void CLindquayApp::OnStartupCommand() {
+  if (!FinishDeferredStart()) return;
   m_bMapUpdates = 0;
   SipShowIM(SIPF_ON);
   kvLoadKv(m_strProgramFolder);
@@ -374,6 +421,7 @@ void CLindquayApp::ShutdownApp() {
   m_gnssServices->DisconnectReceiver(0);
   SipShowIM(SIPF_OFF);
   if (CMainFrame* frame = GetMainFrame()) frame->SetFullscreen(0);
+  m_bShutDown = 1;
   if (m_pMainWnd && m_pMainWnd->GetSafeHwnd()) m_pMainWnd->PostMessage(WM_CLOSE);
 }
 
@@ -818,10 +866,13 @@ void CLindquayApp::SetJobInfo(const CString* texts) {
 }
 
 void CLindquayApp::ShowSettings(int group) {
-  // The dialog belongs to the main window of the moment: one whose window went with an earlier
-  // main window is made anew.
-  if (m_settingsDlg && !m_settingsDlg->GetSafeHwnd()) m_settingsDlg.reset();
-  if (!m_settingsDlg) m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
+  // The dialog goes with the main window it was made over: one whose window has gone, or one made
+  // over another main window (which may be gone too), is made anew.
+  if (m_settingsDlg && (!m_settingsDlg->GetSafeHwnd() || m_settingsOwner != m_pMainWnd)) m_settingsDlg.reset();
+  if (!m_settingsDlg) {
+    m_settingsDlg = std::make_unique<CSettingsDlg>(m_pMainWnd);
+    m_settingsOwner = m_pMainWnd;
+  }
   m_settingsDlg->Open(group);
 }
 

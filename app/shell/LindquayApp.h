@@ -58,6 +58,8 @@ class CLindquayApp : public CLQBaseApp {
   // The shutdown of a close request, once no screen of its own loop is open.
   void FinishClose();
   int IsClosing() const { return m_bClosing; }
+  // ShutdownApp has run: the main window's close that it sends ends the program.
+  int IsShutDown() const { return m_bShutDown; }
   int SetRunningStatus(int running);
   CString SelectResourceLibrary(int search);
   BOOL LoadResourceLibrary();
@@ -138,22 +140,18 @@ class CLindquayApp : public CLQBaseApp {
   // The area dialog of the COGO tools (null when they are not installed).
   CXGDialog* GetAreaCalcDlg() { return m_cogo->GetAreaCalcDlg(); }
   CXGDialog* GetRotTransPage() { return m_cogo->GetRotTransPage(); }
-  void SetCogoServices(std::unique_ptr<CCogoServices> services) {
-    if (services) m_cogo = std::move(services);
-  }
+  void SetCogoServices(std::unique_ptr<CCogoServices> services);
   // The job's COGO history in the results viewer (title text 22024 when empty).
   void ShowCogoHistory(const CString& title);
   CPointScreens& GetPointScreens() { return *m_pointScreens; }
   void SetPointScreens(std::unique_ptr<CPointScreens> screens);
   CMapScreens& GetMapScreens() { return *m_mapScreens; }
-  void SetMapScreens(std::unique_ptr<CMapScreens> screens) { m_mapScreens = std::move(screens); }
+  void SetMapScreens(std::unique_ptr<CMapScreens> screens);
   CBackGndMgrDlg* GetBackgroundMgrDlg() { return m_mapScreens->BackgroundMgr(); }
   BOOL ExportDXF() { return m_mapScreens->ExportDXF() ? TRUE : FALSE; }
   // The surface screens (the road and surface editors install them).
   CSurfaceScreens& GetSurfaceScreens() { return *m_surfaceScreens; }
-  void SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens) {
-    m_surfaceScreens = screens ? std::move(screens) : std::make_unique<CSurfaceScreens>();
-  }
+  void SetSurfaceScreens(std::unique_ptr<CSurfaceScreens> screens);
   CSurfaceMgrDlg* GetSurfaceMgrDlg() { return m_surfaceScreens->SurfaceMgr(); }
   CSurfaceVolumeDlg* GetSurfaceVolumeDlg() { return m_surfaceScreens->SurfaceVolume(); }
   // The current surface (none at start): the surface lists preselect it, alignment stake-out
@@ -215,6 +213,12 @@ class CLindquayApp : public CLQBaseApp {
   bool AreMapUpdatesHeld() const { return m_nMapHolds > 0; }
   void SetCoordinatesOriented(double azimuth) { m_settings.coordinatesOriented = azimuth; }
   int IsStartupFinished() const { return m_bStartupFinished; }
+  // The start-up leaves what the first window does not need until it shows (the start-up
+  // command's first step, FinishDeferredStart): the running mark, the mapping folder, the local
+  // transformation's dialogs, the coordinate-system library and the main frame's tool bars.
+  // False when the program cannot go on (it is then ending, having said why).
+  bool DefersToolbars() const { return m_bDeferredStart; }
+  bool FinishDeferredStart();
   // The start-up command has come back from the first menus: the main frame's start-up timer
   // starts now and turns the map's updates on after its second tick.
   void FinishStartup();
@@ -334,6 +338,7 @@ class CLindquayApp : public CLQBaseApp {
   std::unique_ptr<CStakeoutServices> m_stakeout = std::make_unique<CStakeoutServices>();
   std::unique_ptr<CCogoServices> m_cogo = std::make_unique<CCogoServices>();
   std::unique_ptr<CSettingsDlg> m_settingsDlg;
+  CWnd* m_settingsOwner = nullptr;  // the main window the settings dialog was made over
   std::unique_ptr<CSurveyServices> m_survey = std::make_unique<CSurveyServices>();
   CString m_jobInfo[8];
   structAppColours m_colours;
@@ -354,6 +359,7 @@ class CLindquayApp : public CLQBaseApp {
   int m_bDefaultLanguage = 1;
   int m_bMapUpdates = 0;
   int m_bStartupFinished = 0;
+  bool m_bDeferredStart = false;
   int m_nMapHolds = 0;
   int m_bJobOpened = 0;
   int m_nLineworkMode = 0;
@@ -361,6 +367,7 @@ class CLindquayApp : public CLQBaseApp {
   int m_bMemoryCheck = 1;
   int m_bAdminMode = 0;
   int m_bClosing = 0;
+  int m_bShutDown = 0;
   UINT m_nInstType = 64;
   int m_controllerType = 0;
   std::vector<std::function<void(const CString&)>> m_settingsReaders;

@@ -384,9 +384,9 @@ BOOL CLindquayDoc::OpenJob() {
 
   CString table;
   MakeJobFilePath(table, L".dbf");
+  // The table's own message has said why.
   if (!services.OpenPointsTable(table)) {
     EndWaitCursor();
-    ShellShowMessage(ShellText(22111), ShellText(22117));
     return FALSE;
   }
   services.OpenFigures(m_strJobFolder, m_strJobName);

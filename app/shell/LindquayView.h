@@ -1,7 +1,7 @@
 #pragma once
 // The view of the job document: the area of the main window under and between the docked
-// tool bars where the map is drawn. The map itself comes with the map view; until then the
-// area shows the map background of the display theme.
+// tool bars where the map is drawn. The map view (app/mapview) draws the map into it through
+// the map service (MapService.h); without one the area shows the display theme's background.
 
 #include "platform/framework/Afx.h"
 

@@ -68,7 +68,8 @@ int CMainFrame::OnCreate(LPCREATESTRUCT cs) {
   if (CLQBaseMainFrame::OnCreate(cs) == -1) return -1;
   RegisterPPCHotKey(1, m_hWnd);
   SetFullscreen(1);
-  CreateToolbars();
+  CLindquayApp* app = GetLindquayApp();
+  if (!app || !app->DefersToolbars()) CreateToolbars();
   SetCmdMenu();
   // Timer 1 waits for the end of the start-up command (StartStartupTimer).
   return 0;
@@ -82,6 +83,15 @@ void CMainFrame::StartStartupTimer() {
 }
 
 void CMainFrame::OnSetFocus(CWnd* old) { CLQBaseMainFrame::OnSetFocus(old); }
+
+void CMainFrame::OnClose() {
+  CLindquayApp* app = GetLindquayApp();
+  if (app && app->GetMainFrame() == this && !app->IsShutDown()) {
+    app->OnCloseRequest();
+    return;
+  }
+  CLQBaseMainFrame::OnClose();
+}
 
 void CMainFrame::OnCoordinateDatabase() {
   CLindquayApp* app = GetLindquayApp();
@@ -112,7 +122,15 @@ CgPoint* CMainFrame::DBFBrowseSelect() {
   return app->GetPointScreens().BrowseSelectPoint(this);
 }
 
+void CMainFrame::MakeToolbars() {
+  if (m_bToolbarsMade) return;
+  CreateToolbars();
+  SetCmdMenu();
+}
+
 void CMainFrame::CreateToolbars() {
+  if (m_bToolbarsMade) return;
+  m_bToolbarsMade = true;
   auto make = [this](auto& holder, UINT templateId, DWORD style) {
     using Bar = typename std::remove_reference_t<decltype(holder)>::element_type;
     auto bar = std::make_unique<Bar>();
@@ -381,7 +399,6 @@ void CMainFrame::OnReturnToMenu() {
 BOOL CMainFrame::DispatchKey(int key) {
   CLindquayApp* app = GetLindquayApp();
   if (!app || key == 0) return FALSE;
-  // The topo bar's own edit field keeps its keys once that bar lands with the measuring screens.
   CKeyMapDlg* map = app->GetKeyMap();
   if (!map) return FALSE;
   if (map->LookupKey(key, m_nUIMode)) return TRUE;

@@ -29,6 +29,10 @@ class CMainFrame : public CLQBaseMainFrame {
   BOOL PreCreateWindow(CREATESTRUCT& cs) override;
   int OnCreate(LPCREATESTRUCT cs) override;
   void OnSetFocus(CWnd* old) override;
+  // The window system's close of the main window (its title bar's close button) is a close
+  // request: the program ends as a stop signal ends it (CLindquayApp::OnCloseRequest), whatever
+  // screen or work is under way. The close the shut-down itself sends closes the window.
+  void OnClose() override;
   void OnTimer(UINT_PTR id) override;
   void OnPaint() override;
   BOOL PreTranslateMessage(MSG* msg) override;
@@ -55,8 +59,12 @@ class CMainFrame : public CLQBaseMainFrame {
   CXGDialog* GetCoordinateDatabase() const { return m_pCoordDb.get(); }
 
   // The bars over the map, made once and hidden; the measuring, stake-out, COGO and map
-  // tools add theirs as they land.
+  // tools add theirs as they land. The frame makes them as it is made, unless the program
+  // defers them past its first window (CLindquayApp::DefersToolbars); MakeToolbars then makes
+  // them, shown as the screen's mode wants. Once made, neither makes them again.
   void CreateToolbars();
+  void MakeToolbars();
+  bool ToolbarsMade() const { return m_bToolbarsMade; }
   // UI mode 21: the calling dialog steps aside for the map; off shows it again.
   CMapViewBar* ShowMapViewBar(int on, CXGDialog* caller);
   // UI mode 19, the plain map screen the main menu's map key leads to: its bar's menu key
@@ -197,6 +205,7 @@ class CMainFrame : public CLQBaseMainFrame {
   CDialogBar* m_pWorkerBar = nullptr;
   int m_nTicks = 0;
   int m_bTimer = 0;
+  bool m_bToolbarsMade = false;
   HWND m_hHotKeyOwner = nullptr;
   std::unique_ptr<CNDCSectionViewbar> m_pSectionBar;
   std::unique_ptr<CMapToolbar> m_pMapToolbar;

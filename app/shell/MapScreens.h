@@ -1,6 +1,6 @@
 #pragma once
 // The screens of the map's background and DXF exchange, as the shell opens them. The program
-// installs one object of a subclass (CLindquayApp::SetMapScreens); until then there are none
+// installs one object of a subclass (CLindquayApp::SetMapScreens); without it there are none
 // and the menus say so.
 
 class CBackGndMgrDlg;

@@ -1,8 +1,8 @@
 #pragma once
 // The map as the shell sees it: the map window and the main frame reach the map view through
 // this interface, which the program installs at start-up (the shell library sits below the
-// map and never includes it). Until one is installed the defaults answer "no map": nothing is
-// drawn, nothing is moved, and the window shows the map background.
+// map and never includes it). Without one the defaults answer "no map": nothing is drawn,
+// nothing is moved, and the window shows the map background.
 //
 // User-interface thread only, except UpdateMap (any thread, as the map view allows).
 

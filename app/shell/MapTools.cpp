@@ -1,6 +1,7 @@
 #include "app/shell/MapTools.h"
 
 #include "tools/base/XGToolbar.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace tw::shell {
 
@@ -16,6 +17,7 @@ constexpr MapBarInfo kRows[] = {
 
 MapTools g_none;
 MapTools* g_tools = nullptr;
+const bool mapToolsDeclared = tw::DeclareSeams({"shell::MapTools"});
 
 }  // namespace
 
@@ -31,6 +33,9 @@ const MapBarInfo* FindMapBarRow(int row) {
 }
 
 MapTools& GetMapTools() { return g_tools ? *g_tools : g_none; }
-void SetMapTools(MapTools* tools) { g_tools = tools; }
+void SetMapTools(MapTools* tools) {
+  g_tools = tools;
+  tw::MarkSeam("shell::MapTools", tools);
+}
 
 }  // namespace tw::shell

@@ -183,8 +183,8 @@ int CMenuApp::JobStartMenu(int atStart) {
   }
 }
 
-// An item whose work is not in this build did nothing: after its notice the surveyor is back
-// in the sub-menu the item was chosen from. The back key returns TRUE (stay in the main menu).
+// An item whose tool did not start (its part not installed, or it refused) did nothing: after
+// its notice the surveyor is back in the sub-menu the item was chosen from. The back key returns TRUE (stay in the main menu).
 BOOL CMenuApp::CalculationsMenu() {
   int chosen;
   while ((chosen = RunBackMenu(19014, L"Calculations_Menu.htm",

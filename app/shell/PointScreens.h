@@ -1,7 +1,7 @@
 #pragma once
 // The screens of the job's points the shell opens: the coordinate database (kept by the main
 // frame and shown modeless) and the pick of one job point from it. The program installs one
-// object of a subclass (CLindquayApp::SetPointScreens); until then there are none.
+// object of a subclass (CLindquayApp::SetPointScreens); without it there are none.
 
 #include <memory>
 

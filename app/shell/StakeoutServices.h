@@ -3,7 +3,7 @@
 // stake-out manager owns them; the settings loader fills them and the writer writes them), the
 // staking menu's point and height entries, the stake bar's answer when the settings dialog it
 // opened closes, and the end of the program. The program installs one object
-// (CLindquayApp::SetStakeoutServices) that forwards to its stake-out manager; until then the
+// (CLindquayApp::SetStakeoutServices) that forwards to its stake-out manager; without it the
 // default keeps the settings itself and stake-out is not available.
 
 #include "platform/framework/values/CString.h"

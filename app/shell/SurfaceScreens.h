@@ -2,7 +2,7 @@
 // The surface screens as the shell reaches them: the surface manager, the volume dialog and
 // the volume-area tool bar. They live with the road and surface editors (the shell sits below
 // them and never includes them): the program installs one object (CLindquayApp::
-// SetSurfaceScreens); until then there are none and their switches do nothing.
+// SetSurfaceScreens); without it there are none and their switches do nothing.
 //
 // User-interface thread only.
 

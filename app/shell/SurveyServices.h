@@ -3,7 +3,7 @@
 // by the survey manager), the measuring state of new points (current code and feature, the line
 // command's bar), the instrument selection of the menus and the keyboard map's survey actions.
 // The program installs one object (CLindquayApp::SetSurveyServices) that forwards to its survey
-// manager; until then the shell keeps a survey state of its own and the rest answers "none".
+// manager; without it the shell keeps a survey state of its own and the rest answers "none".
 
 #include "platform/framework/values/CString.h"
 #include "tools/calc/SurveyState.h"

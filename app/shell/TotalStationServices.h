@@ -1,7 +1,7 @@
 #pragma once
 // What the shell asks of the total-station link: the one total-station object, and the loading
 // and saving of its profiles with the program settings. The program installs one object
-// (CLindquayApp::SetTotalStationServices) that makes the object at start-up; until then these
+// (CLindquayApp::SetTotalStationServices) that makes the object at start-up; without it these
 // defaults answer "none" and the settings file keeps the instrument groups as found.
 
 #include "platform/framework/values/CString.h"

@@ -88,7 +88,7 @@ int LatestGridPosition(double* northing, double* easting) {
   G2* g2 = ProgramReceiver();
   if (!g2 || g2->IsConnected() != 1) return 0;
   G2Data data;
-  if (!g2->GetLatestData(data) || data.Position.SolutionType == 2) return 0;
+  if (!g2->GetLatestData(data) || data.Position.SolutionType == gnss::kSolNone) return 0;
   double z = 0;
   return TheConverter().LlhToGrid(data.Position.Latitude, data.Position.Longitude, 0.0, northing, easting, &z) == 4 ? 0
                                                                                                                     : 1;

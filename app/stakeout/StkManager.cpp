@@ -19,6 +19,7 @@
 #include "app/stakeout/StakeDialogs.h"
 #include "app/stakeout/StakeListDlg.h"
 #include "app/stakeout/StkPntDlg.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace instrument = tw::stakeout::instrument;
 
@@ -33,8 +34,15 @@ AlignmentLQ* StkManager::DefaultAlignment() {
 StkManager::~StkManager() { FreeDialogs(); }
 
 void StkManager::SetStation(StakeStationSeam* seam) { m_station = seam ? seam : &m_noStation; }
-void StkManager::SetRoads(StakeRoadsSeam* seam) { m_roads = seam ? seam : &m_noRoads; }
-void StkManager::SetTransform(StakeTransformSeam* seam) { m_transform = seam ? seam : &m_noTransform; }
+namespace {
+const bool stakeSeamsDeclared = tw::DeclareSeams({"stakeout::StakeRoadsSeam", "stakeout::StakeTransformSeam"});
+}  // namespace
+void StkManager::SetRoads(StakeRoadsSeam* seam) {
+  m_roads = tw::MarkSeam("stakeout::StakeRoadsSeam", seam) ? seam : &m_noRoads;
+}
+void StkManager::SetTransform(StakeTransformSeam* seam) {
+  m_transform = tw::MarkSeam("stakeout::StakeTransformSeam", seam) ? seam : &m_noTransform;
+}
 
 double StkManager::GetTolerance(int inMetres) {
   const double m = Settings().tolerance;

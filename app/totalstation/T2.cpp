@@ -12,6 +12,7 @@
 #include "platform/system/Sync.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 constexpr DWORD kSendMutexWaitMs = 2000;
@@ -44,7 +45,11 @@ void T2::SetPortSettings(const T2PortSettings& settings) {
   b.parity = settings.parity;
 }
 
-void T2::SetHost(T2Host* host) { m_host = host ? host : &m_inertHost; }
+namespace {
+const bool hostDeclared = tw::DeclareSeams({"totalstation::T2Host"});
+}  // namespace
+
+void T2::SetHost(T2Host* host) { m_host = tw::MarkSeam("totalstation::T2Host", host) ? host : &m_inertHost; }
 
 T2::~T2() { Disconnect(); }
 

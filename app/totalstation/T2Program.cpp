@@ -19,14 +19,23 @@
 #include "app/totalstation/T2Model.h"
 #include "tools/base/LoadStr.h"
 #include "tools/base/ProgressWnd.h"
+#include "platform/system/SeamInstalls.h"
 
 namespace {
 
 constexpr int kMetre = 1;
+// The sides of the link the survey and the GNSS manager install; the raw file's note of the
+// instrument's corrections.
+const bool sidesDeclared = tw::DeclareSeams({"totalstation::T2SurveySide", "totalstation::T2BarHost",
+                                             "totalstation::T2GnssSide", "totalstation::PpmNoteWriter"});
 
 class ShellHost : public T2Host {
  public:
   explicit ShellHost(CLindquayApp& app) : m_app(app), m_uiThread(GetCurrentThreadId()) {}
+  // A job posted to the user-interface thread runs after the host may have gone (the program's
+  // services replaced): it asks this first.
+  ~ShellHost() override { *m_alive = false; }
+  std::shared_ptr<std::atomic<bool>> Alive() const { return m_alive; }
 
   int InstrumentType() override { return static_cast<int>(m_app.GetInstType()); }
   void SetInstrumentType(int type) override { m_app.SetInstType(static_cast<unsigned int>(type)); }
@@ -103,7 +112,8 @@ class ShellHost : public T2Host {
   // A refresh of the bar after a reply or a change of the line: one waits at a time.
   void PostToolbarRefresh() override {
     if (!m_barWindow.load() || m_refreshQueued.exchange(true)) return;
-    tw::PostToUiThread([this] {
+    tw::PostToUiThread([this, alive = m_alive] {
+      if (!*alive) return;
       m_refreshQueued = false;
       if (HWND bar = m_barWindow.load()) ::SendMessage(bar, 3, 0, 0);
     });
@@ -125,7 +135,8 @@ class ShellHost : public T2Host {
   }
   // Tracking stopped or lost: the map's navigation arrow goes.
   void PostClearNavigation() override {
-    tw::PostToUiThread([this] {
+    tw::PostToUiThread([this, alive = m_alive] {
+      if (!*alive) return;
       if (T2SurveySide* side = m_survey.load())
         if (T2BarHost* bar = side->BarHost()) bar->ClearNavigation();
     });
@@ -230,6 +241,7 @@ class ShellHost : public T2Host {
   std::function<void()> m_linkLostNotice;  // set before any connection, read by the receive thread
   std::function<void()> m_ppmNote;         // the raw file's note of the corrections
   std::unique_ptr<CProgressWnd> m_progress[2];
+  std::shared_ptr<std::atomic<bool>> m_alive = std::make_shared<std::atomic<bool>>(true);
 };
 
 // The bar's survey side: the prompts and sounds of the program; the survey workflows and their
@@ -314,11 +326,15 @@ CT2ProgramServices::CT2ProgramServices(CLindquayApp& app)
       m_app(app) {
   m_t2->SetHost(m_host.get());
   static_cast<ShellHost*>(m_host.get())->SetTotalStation(m_t2.get());
-  static_cast<ShellHost*>(m_host.get())->SetLinkLostNotice([this] {
-    // The texts are read on the user-interface thread.
-    tw::PostToUiThread(
-        [this] { ShowBarMessage(CString(m_host->Text(28314).c_str()), CString(m_host->Text(28454).c_str()), 0); });
-  });
+  // The host lives as long as these services: its flag tells the posted notice whether they
+  // are still there.
+  static_cast<ShellHost*>(m_host.get())
+      ->SetLinkLostNotice([this, alive = static_cast<ShellHost*>(m_host.get())->Alive()] {
+        // The texts are read on the user-interface thread.
+        tw::PostToUiThread([this, alive] {
+          if (*alive) ShowBarMessage(CString(m_host->Text(28314).c_str()), CString(m_host->Text(28454).c_str()), 0);
+        });
+      });
 }
 
 CT2ProgramServices::~CT2ProgramServices() {
@@ -331,11 +347,13 @@ CT2ProgramServices::~CT2ProgramServices() {
 
 void CT2ProgramServices::SetGnssSide(T2GnssSide* gnss) {
   m_gnss = gnss;
+  tw::MarkSeam("totalstation::T2GnssSide", gnss);
   static_cast<ShellBarHost*>(m_barHost.get())->SetGnss(gnss);
   if (m_bar) m_bar->SetGnssSide(gnss);
 }
 
 void CT2ProgramServices::SetPpmNoteWriter(std::function<void()> writer) {
+  tw::MarkSeam("totalstation::PpmNoteWriter", writer ? this : nullptr);
   static_cast<ShellHost*>(m_host.get())->SetPpmNoteWriter(std::move(writer));
 }
 
@@ -347,6 +365,8 @@ T2* CT2ProgramServices::TotalStation() { return m_t2.get(); }
 
 void CT2ProgramServices::SetSurveySide(T2SurveySide* side) {
   m_survey = side;
+  tw::MarkSeam("totalstation::T2SurveySide", side);
+  tw::MarkSeam("totalstation::T2BarHost", side ? side->BarHost() : nullptr);
   static_cast<ShellHost*>(m_host.get())->SetSurveySide(side);
   static_cast<ShellBarHost*>(m_barHost.get())->SetSurvey(side ? side->BarHost() : nullptr);
 }

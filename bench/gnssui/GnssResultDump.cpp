@@ -70,7 +70,7 @@ G2Data RandomFix(int i, double step) {
   p.SigmaNorth = 0.005 + Uniform() * 0.03;
   p.SigmaEast = 0.005 + Uniform() * 0.03;
   p.SigmaHeight = 0.01 + Uniform() * 0.05;
-  p.SolutionType = 0x8000;
+  p.SolutionType = gnss::kSolRtkFixed;
   p.AntennaHeight = 1.5 + (i % 5) * 0.1;
   p.AntennaApplied = i % 2;
   f.Satellites.SatellitesUsed = 7 + i % 9;
@@ -91,13 +91,13 @@ G2Data RandomFix(int i, double step) {
     case 1: p.SigmaNorth = 1e-200; break;  // its weight is not finite: the mean refuses it
     case 3: f.Satellites.SatellitesUsed = 3; break;
     case 5: f.Correction.Age = 12.0; break;
-    case 7: p.SolutionType = 16; break;
+    case 7: p.SolutionType = gnss::kSolOldCorrections; break;
     case 9: f.Satellites.PDOP = 9.0; break;
     case 11: p.SigmaNorth = 2.5; break;
     case 13: p.SigmaHeight = 3.0; break;
     case 15: p.SigmaEast = 0.0; break;
     case 17: p.SigmaNorth = p.SigmaEast = p.SigmaHeight = 0.0; break;
-    case 19: p.SolutionType = 2048; break;
+    case 19: p.SolutionType = gnss::kSolRtkFloat; break;
     case 21: p.SigmaNorth = p.SigmaEast = 0.4; break;
     default: break;
   }

@@ -83,7 +83,7 @@ G2Data Fix(int i) {
   f.Position.SigmaNorth = 0.010 + 0.0001 * (i % 7);
   f.Position.SigmaEast = 0.012;
   f.Position.SigmaHeight = 0.02;
-  f.Position.SolutionType = 0x8000;
+  f.Position.SolutionType = gnss::kSolRtkFixed;
   f.Satellites.SatellitesUsed = 12;
   f.Satellites.PDOP = 1.4;
   f.Correction.Age = 1.0;

@@ -40,6 +40,10 @@ bool PrepareMappingFolder(const std::string& hostFolder, std::string* error);
 // Releases everything the library keeps between calls (the catalogue).
 void ReleaseAll();
 
+// PROJ is loaded when it is first needed; this loads it now. False with the reason when it
+// cannot be loaded (a broken installation: nothing of this library works then).
+bool LoadProjLibrary(std::string* error);
+
 // ---------------------------------------------------------------------------------------------
 // Keys
 

@@ -21,6 +21,8 @@ struct RelateImpl {
   bool stale = true;
   std::uint64_t generation = 0;
   Tag* tag = nullptr;
+  // rowOf[rec]: the row of the record (from 1), 0 for none; made on demand for the rows taken.
+  std::vector<std::uint32_t> rowOf;
 
   bool valid() const { return master && master->isOpen(); }
 
@@ -62,6 +64,7 @@ struct RelateImpl {
       }
     }
     rows = std::move(base);
+    rowOf.clear();
     generation = master->generation();
     tag = t;
     stale = false;
@@ -173,6 +176,29 @@ int Relate4set::skip(long n) {
   }
   if (target >= static_cast<long long>(r_->rows.size())) return r_->toEnd();
   return r_->moveTo(static_cast<std::size_t>(target));
+}
+
+long Relate4set::rowOfCurrent() {
+  if (!isValid()) return e4parm;
+  RelateImpl& r = *r_;
+  const long rec = r.master->recNo();
+  if (r.master->eof() || rec <= 0) return 0;
+  // Taking the rows reads the file, it does not move the master.
+  if (r.needsBuild())
+    if (int rc = r.build()) return rc;
+  if (!r.sort && !r.query && r.tag && r.tag == r.master->selected()) {
+    const long place = r.master->tagPlace();
+    if (place < -1) return place;
+    if (place < 0 || static_cast<std::size_t>(place) >= r.rows.size()) return 0;
+    return r.rows[static_cast<std::size_t>(place)] == static_cast<std::uint32_t>(rec) ? place + 1 : 0;
+  }
+  if (r.rowOf.empty()) {
+    r.rowOf.assign(static_cast<std::size_t>(r.master->recCount()) + 1, 0);
+    for (std::size_t i = 0; i < r.rows.size(); ++i)
+      if (r.rows[i] < r.rowOf.size()) r.rowOf[r.rows[i]] = static_cast<std::uint32_t>(i + 1);
+  }
+  const auto at = static_cast<std::size_t>(rec);
+  return at < r.rowOf.size() ? static_cast<long>(r.rowOf[at]) : 0;
 }
 
 int Relate4set::eof() const { return isValid() ? r_->eof : 1; }

@@ -37,6 +37,11 @@ class Relate4set {
   int bof() const;
   long row() const;  // from 1; 0 before the first move
   long rowCount() const;
+  // The row (from 1) that shows the master's current record, without moving the browse: 0
+  // when no row does, a negative error code when the rows cannot be taken. In the order of the
+  // master's tag (no sort, no query) the tag finds it; otherwise the first such call after the
+  // rows were taken makes a table of every record's row, which later calls read.
+  long rowOfCurrent();
 
   Data4 master() const;
 

@@ -321,6 +321,23 @@ long TableImpl::orderCount() {
   return static_cast<long>(selected_->keys.size());
 }
 
+long TableImpl::tagPlace() {
+  if (!file_.isOpen() || !selected_) return e4parm;
+  if (int rc = flushRecord()) return rc;
+  if (int rc = ensureBuilt()) return rc;
+  if (eof_ || recNo_ == 0) return -1;
+  const TagKeys& keys = selected_->keys;
+  if (seekPlace_.tag == selected_ && seekPlace_.keys == keys.generation() && seekPlace_.rec == recNo_ &&
+      seekPlace_.place < keys.size() && keys.recAt(seekPlace_.place) == recNo_)
+    return static_cast<long>(seekPlace_.place);
+  std::string key(keys.keyLen(), ' ');
+  selected_->expr->key(disk_.data(), key.data());
+  const std::size_t lb = keys.lowerBound(key.data(), recNo_);
+  const bool member =
+      lb < keys.size() && keys.recAt(lb) == recNo_ && std::memcmp(keys.keyAt(lb), key.data(), key.size()) == 0;
+  return member ? static_cast<long>(lb) : -1;
+}
+
 int TableImpl::scanOrder(const std::function<bool(long)>& visit) {
   if (!file_.isOpen()) return e4parm;
   if (int rc = flushRecord()) return rc;
@@ -481,6 +498,7 @@ int TableImpl::seek(const char* key, std::size_t len) {
     return r4eof;
   }
   if (int rc = go(keys.recAt(pos))) return rc;
+  seekPlace_ = {selected_, keys.generation(), recNo_, pos};
   return keys.comparePrefix(pos, key, len) == 0 ? r4success : r4after;
 }
 

@@ -82,6 +82,9 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
   long headerRecCount() const { return static_cast<long>(file_.headerRecordCount()); }
   long orderCount();
   int scanOrder(const std::function<bool(long)>& visit);
+  // The place (from 0) of the current record in the selected tag's order: -1 when the table is
+  // not on a record or the tag leaves it out, a negative error code when the tag cannot be built.
+  long tagPlace();
 
   int appendStart();
   int append();
@@ -134,6 +137,13 @@ class TableImpl : public std::enable_shared_from_this<TableImpl> {
   std::vector<std::shared_ptr<IndexImpl>> indexes_;
   Tag* selected_ = nullptr;
   std::uint64_t generation_ = 0;
+  // Where the last seek found its record in its tag (for tagPlace, while the tag is unchanged).
+  struct SeekPlace {
+    const Tag* tag = nullptr;
+    std::uint64_t keys = 0;
+    std::uint32_t rec = 0;
+    std::size_t place = 0;
+  } seekPlace_;
 };
 
 template <class F>

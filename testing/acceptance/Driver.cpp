@@ -9,6 +9,7 @@
 #include <QAbstractItemView>
 #include <QAction>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QMenu>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -260,6 +261,23 @@ void Driver::WaitFor(const std::function<bool()>& condition, const std::string& 
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {
     if (std::chrono::steady_clock::now() > deadline) Fail("waited in vain for " + what);
+    std::this_thread::sleep_for(std::chrono::milliseconds(15));
+  }
+}
+
+bool Driver::WaitForOrEnd(const std::function<bool()>& condition, const std::string& what) {
+  Note("until " + what + " or the program's end");
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (g_programEnded) return false;
+    try {
+      if (condition()) return true;
+    } catch (const FlowFailure&) {
+      // The screen was read while the program went.
+      if (g_programEnded) return false;
+      throw;
+    }
+    if (std::chrono::steady_clock::now() > deadline) Fail("waited in vain for " + what + " or the program's end");
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
   }
 }
@@ -552,6 +570,14 @@ std::wstring Driver::TextOf(int id) {
 
 void Driver::Terminate() { ::kill(::getpid(), SIGTERM); }
 
+void Driver::CloseMainWindow() {
+  Note("the main window's close");
+  OnUi([] {
+    QWidget* w = tw::detail::WidgetOf(AfxGetMainWnd());
+    if (w) QCoreApplication::postEvent(w->window(), new QCloseEvent);
+  });
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -603,13 +629,16 @@ const Replay& ReplayOfThisProcess() {
     if (session.empty()) return r;
     r.active = true;
     r.session = std::atoi(session.c_str());
-    // One line a session: exit code, passed, timed out, then the folder's copy.
+    // One line a session: exit code, passed, timed out, signal, then the folder's copy.
     for (const std::string& line : Split(Env("TW_FLOW_SESSION_RESULTS"), '\n')) {
       EarlierSession e;
       int passed = 0, timedOut = 0, used = 0;
-      if (std::sscanf(line.c_str(), "%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &used) == 3 && used > 0) {
+      if (std::sscanf(line.c_str(), "%d,%d,%d,%d,%n", &e.result.exitCode, &passed, &timedOut, &e.result.signal,
+                      &used) == 4 &&
+          used > 0) {
         e.result.flowPassed = passed != 0;
         e.result.timedOut = timedOut != 0;
+        e.result.killed = e.result.signal == SIGKILL;
         e.after = line.substr(static_cast<size_t>(used));
       }
       r.earlier.push_back(e);
@@ -741,7 +770,7 @@ std::vector<std::string> SessionEnvironment(int session) {
   for (const EarlierSession& e : g_test.done) {
     const SessionResult& r = e.result;
     results += (results.empty() ? "" : "\n") + std::to_string(r.exitCode) + "," + (r.flowPassed ? "1" : "0") + "," +
-               (r.timedOut ? "1" : "0") + "," + e.after;
+               (r.timedOut ? "1" : "0") + "," + std::to_string(r.signal) + "," + e.after;
   }
   env.push_back("TW_FLOW_SESSION_RESULTS=" + results);
   std::string folders;
@@ -893,7 +922,9 @@ SessionResult RunSession(const DeviceFolder& device, const std::function<void(Dr
     if (code == 105) ADD_FAILURE() << "the session's process did not come to the session (above)";
     if (code == 106) ADD_FAILURE() << "the session's process did not start (above)";
   } else {
-    ADD_FAILURE() << "the program died on signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    result.killed = result.signal == SIGKILL;
+    if (!(result.killed && options.killedByFlow)) ADD_FAILURE() << "the program died on signal " << result.signal;
   }
   return Done(device, result);
 }

@@ -59,6 +59,9 @@ class Driver {
   void WaitText(const std::wstring& textPart);
   // Waits until the condition (asked again and again, it may read the screen) holds.
   void WaitFor(const std::function<bool()>& condition, const std::string& what);
+  // Waits until the condition holds (true) or the program has ended (false): for what the
+  // program may still show on its way out, e.g. a message that a save on exit failed.
+  bool WaitForOrEnd(const std::function<bool()>& condition, const std::string& what);
   // True when a visible control of the active screen holds the text now.
   bool ShowsText(const std::wstring& textPart);
 
@@ -105,6 +108,8 @@ class Driver {
 
   // Ends the program the way the system does (SIGTERM: settings saved, normal exit).
   void Terminate();
+  // Closes the main window the way the window system does (its title bar's close button).
+  void CloseMainWindow();
 
  private:
   void Note(const std::string& step);
@@ -128,12 +133,16 @@ struct SessionOptions {
   std::function<void()> prepare;
   // The whole session's limit: the child is killed and the session fails past it.
   std::chrono::seconds limit{120};
+  // The flow kills the program itself (SIGKILL, as a flat battery would): that end is no failure.
+  bool killedByFlow = false;
 };
 
 struct SessionResult {
   int exitCode = -1;  // the program's exit code; -1 when it was killed or crashed
   bool timedOut = false;
   bool flowPassed = false;  // the flow ran to its end
+  int signal = 0;           // the signal that ended the program, if one did
+  bool killed = false;      // the program died of SIGKILL
 };
 
 // A fresh device folder laid out as the first run of the program leaves it (the sample job,

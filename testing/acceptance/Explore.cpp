@@ -1,5 +1,5 @@
 // A flow given on the command line, for writing flows: every screen it reaches is printed.
-//   TW_FLOW_STEPS='tap:Survey;wait:Survey;id:2;type:12;key:return;choose:897=Metres;pop:Item'
+//   TW_FLOW_STEPS='tap:Survey;wait:Survey;id:2;type:12;key:return;choose:897=Metres;pop:Item;help:'
 //   acceptance_explore --gtest_also_run_disabled_tests
 // The sample job's main menu is where it starts (the tip closed, Demo opened).
 
@@ -37,6 +37,7 @@ TEST(Explore, DISABLED_Steps) {
       else if (verb == "type") d.Type(arg);
       else if (verb == "pop") d.ChoosePopup(arg);
       else if (verb == "row") d.TapGridRow(1150, std::stoi(tw::WideToUtf8(arg)));
+      else if (verb == "help") d.TapHelpIcon();
       else if (verb == "key")
         d.Key(arg == L"return" ? Qt::Key_Return : arg == L"escape" ? Qt::Key_Escape : Qt::Key_Tab);
       else if (verb == "choose") {

@@ -21,6 +21,7 @@
 #include "platform/framework/internal/Bridge.h"
 #include "platform/framework/Wnd.h"
 #include "platform/grid/GridCtrl.h"
+#include "tools/base/ProgressWnd.h"
 
 namespace tw::acceptance {
 
@@ -329,6 +330,53 @@ void BackToMainMenu(Driver& d, const std::wstring& job) {
     d.WaitGone(before);
   }
   d.WaitScreen(job);
+}
+
+namespace {
+// The shown progress window with a Cancel key (on the user-interface thread): its text line and
+// its Cancel key's widget; false when none is shown.
+bool ShownProgress(std::wstring& text, QWidget*& cancelKey) {
+  for (HWND h = GetTopWindow(nullptr); h; h = GetWindow(h, GW_HWNDNEXT)) {
+    CWnd* top = CWnd::FromHandle(h);
+    if (!top || !top->IsWindowVisible()) continue;
+    CWnd* line = top->GetDlgItem(CProgressWnd::kTextId);
+    CWnd* cancel = top->GetDlgItem(CProgressWnd::kCancelId);
+    if (!line || !cancel || !cancel->IsWindowVisible()) continue;
+    QWidget* w = tw::detail::WidgetOf(cancel);
+    if (!w || !w->isVisible()) continue;
+    CString shown;
+    line->GetWindowText(shown);
+    text = shown.GetString();
+    cancelKey = w;
+    return true;
+  }
+  return false;
+}
+}  // namespace
+
+void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap) {
+  d.WaitFor(
+      [&] {
+        bool found = false;
+        d.OnUi([&] {
+          std::wstring text;
+          QWidget* cancel = nullptr;
+          if (!ShownProgress(text, cancel) || text.find(textPart) == std::wstring::npos) return;
+          found = true;
+          if (tap) PostTap(cancel);
+        });
+        return found;
+      },
+      "the progress window's Cancel key");
+}
+
+std::wstring ProgressText(Driver& d) {
+  std::wstring text;
+  d.OnUi([&] {
+    QWidget* cancel = nullptr;
+    if (!ShownProgress(text, cancel)) text.clear();
+  });
+  return text;
 }
 
 void ExitProgram(Driver& d) {

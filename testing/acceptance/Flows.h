@@ -106,6 +106,12 @@ void ChooseSystemOnConnect(Driver& d, const std::wstring& group, const std::wstr
 void StoreGnssPoint(Driver& d, const std::wstring& job);
 // Taps the cell (row under the fixed rows, column) of the grid with the id on the active screen.
 void TapGridCell(Driver& d, int id, int row, int col);
+// Waits for the progress window whose text holds the given text and taps its Cancel key (with
+// tap false only waits for it). The window stands over the screen without taking the activation
+// from it, so the driver's taps, which go to the active screen, do not reach it.
+void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap = true);
+// The text line of the progress window on the screen with a Cancel key ("" when none is shown).
+std::wstring ProgressText(Driver& d);
 // Back keys until the job's main menu is there.
 void BackToMainMenu(Driver& d, const std::wstring& job);
 // The main menu's Exit and Yes to the question; the program ends.

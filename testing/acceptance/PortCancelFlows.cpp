@@ -3,51 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <QWidget>
 #include <chrono>
 #include <string>
 
-#include "platform/framework/Afx.h"
-#include "platform/framework/internal/Bridge.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
 #include "testing/acceptance/TotalStation.h"
-#include "tools/base/ProgressWnd.h"
 
 using namespace tw::acceptance;
-
-namespace {
-
-// Waits for the progress window whose text holds the given text and taps its Cancel key (with
-// tap false only waits for it). The window stands over the screen without taking the activation
-// from it, so the driver's taps, which go to the active screen, do not reach it.
-void TapProgressCancel(Driver& d, const std::wstring& textPart, bool tap = true) {
-  d.WaitFor(
-      [&] {
-        bool tapped = false;
-        d.OnUi([&] {
-          for (HWND h = GetTopWindow(nullptr); h && !tapped; h = GetWindow(h, GW_HWNDNEXT)) {
-            CWnd* top = CWnd::FromHandle(h);
-            if (!top || !top->IsWindowVisible()) continue;
-            CWnd* text = top->GetDlgItem(CProgressWnd::kTextId);
-            CWnd* cancel = top->GetDlgItem(CProgressWnd::kCancelId);
-            if (!text || !cancel || !cancel->IsWindowVisible()) continue;
-            CString shown;
-            text->GetWindowText(shown);
-            if (std::wstring(shown.GetString()).find(textPart) == std::wstring::npos) continue;
-            QWidget* w = tw::detail::WidgetOf(cancel);
-            if (!w || !w->isVisible()) continue;
-            tapped = true;
-            if (!tap) break;
-            PostTap(w);
-          }
-        });
-        return tapped;
-      },
-      "the progress window's Cancel key");
-}
-
-}  // namespace
 
 // Connect with the instrument's port open but nothing answering: Cancel on the progress window
 // ends the connect at once, the program says it was cancelled and stays on the Instrument

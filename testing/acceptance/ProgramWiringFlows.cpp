@@ -1,5 +1,5 @@
-// Flows of what the program's parts ask of each other as the surveyor meets it: the raw file's
-// note of the instrument's atmospheric and prism corrections before the shots they apply to,
+// Flows of what the program's parts ask of each other as the surveyor meets it: every upward
+// seam installed once the program has started, the raw file's note of the instrument's atmospheric and prism corrections before the shots they apply to,
 // the wait cursor while the stake point dialog steps through the job, the receiver's position
 // arrow on the map of a south-oriented system, the controller's built-in radio powered for the
 // Robotic, and the Robotic's lock kept on its remote radio link when the stake screen turns it.
@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QCursor>
@@ -22,6 +25,7 @@
 #include "app/shell/SurveyUtility.h"
 #include "app/totalstation/T2.h"
 #include "platform/graphics/db/HC.h"
+#include "platform/system/SeamInstalls.h"
 #include "testing/instruments/PortTestClock.h"
 #include "testing/acceptance/Driver.h"
 #include "testing/acceptance/Flows.h"
@@ -97,6 +101,32 @@ void WriteRoboticProfile(const DeviceFolder& device, int port, const std::string
 }
 
 }  // namespace
+
+// Once the program has started, every seam through which a lower part calls a higher one and
+// whose default does nothing has the program's answer installed: a missing install would drop
+// what goes through it (a raw record, a marker, a receiver) without a sign. Names the missing,
+// and any the architecture notes do not list.
+TEST(ProgramStart, InstallsEverySeamThatClimbs) {
+  DeviceFolder device;
+  std::vector<std::string> missing{"(not asked)"};
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    StartScreens(d);
+    d.OnUi([&] { missing = tw::SeamsNotInstalled(); });
+    std::string names;
+    for (const std::string& name : missing) names += " " + name;
+    EXPECT_TRUE(missing.empty()) << "not installed:" << names;
+    // The architecture notes list each of them, by the same name.
+    std::vector<std::string> declared;
+    d.OnUi([&] { declared = tw::DeclaredSeams(); });
+    std::ifstream in(std::filesystem::path(TW_SOURCE_DIR) / "docs" / "ARCHITECTURE.md");
+    const std::string notes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (const std::string& name : declared)
+      EXPECT_NE(notes.find("`" + name + "`"), std::string::npos) << "docs/ARCHITECTURE.md does not list " << name;
+    EXPECT_FALSE(declared.empty());
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}
 
 // The raw file notes the instrument's corrections once, before the first distance they apply
 // to; shots measured with the same corrections add no second note.

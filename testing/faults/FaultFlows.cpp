@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,12 +49,21 @@ struct Notes {
   }
   std::string progress() const { return (folder / "progress.txt").string(); }
   std::string messages() const { return (folder / "messages.txt").string(); }
+  // The screens of those messages as the driver describes them, one after the other.
+  std::string screens() const { return (folder / "screens.txt").string(); }
 };
 const Notes* g_notes = nullptr;
 
 void NoteMessage(const std::string& where, Driver& d) {
-  std::fprintf(stderr, "MESSAGE %s: %s\n", where.c_str(), d.Describe().c_str());
+  const std::string screen = d.Describe();
+  std::fprintf(stderr, "MESSAGE %s: %s\n", where.c_str(), screen.c_str());
   std::ofstream(g_notes->messages(), std::ios::app) << where << "\n";
+  std::ofstream(g_notes->screens(), std::ios::app) << screen << "\n";
+}
+
+std::string FileBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 std::string Env(const char* name) {
@@ -95,6 +105,24 @@ bool Reach(Driver& d, const std::wstring& wanted, const std::wstring& before, bo
     const std::string shown = d.Describe();
     d.Tap(d.ShowsText(L"OK") ? L"OK" : L"Yes");
     d.WaitFor([&] { return d.Describe() != shown; }, "the message to go");
+  }
+  d.Fail("more messages than expected");
+}
+
+// The main menu's Exit and Yes, then every message the program shows on its way out (a save
+// that failed) noted and answered until the program has ended.
+void ExitAnswering(Driver& d, bool* message) {
+  d.Tap(L"Exit");
+  d.WaitText(L"Leave Varnel Layout?");
+  for (int n = 0; n < 6; ++n) {
+    // Answered once it has gone: the next wait must not take it for a message after it.
+    const std::string shown = d.Describe();
+    d.Tap(n == 0 || !d.ShowsText(L"OK") ? L"Yes" : L"OK");
+    if (!d.WaitForOrEnd([&] { return d.Describe() != shown; }, "the answered screen to go")) return;
+    if (!d.WaitForOrEnd([&] { return !d.Title().empty() && (d.ShowsText(L"OK") || d.ShowsText(L"Yes")); }, "a message"))
+      return;
+    *message = true;
+    NoteMessage("on exit", d);
   }
   d.Fail("more messages than expected");
 }
@@ -310,7 +338,8 @@ Check CheckSession(const DeviceFolder& device) {
     }
     OpenCoordinateDatabase(d);
     BackToMainMenu(d, kJob);
-    ExitProgram(d);
+    ExitAnswering(d, &message);
+    if (message) std::ofstream(messageFile) << 1;
   });
   c.crash = !r.flowPassed;
   c.message = fs::exists(messageFile);
@@ -322,9 +351,12 @@ Check CheckSession(const DeviceFolder& device) {
 }
 
 // Lost: a point the surveyor saw stored that the table no longer has, or a setting changed
-// without a message saying so and the damaged file kept aside.
-void Report(const std::string& variant, bool reached, const Check& c, const std::set<std::string>& kept,
-            bool messageBefore, const Settings* settingsBefore, const DeviceFolder& device) {
+// without a message saying so and the damaged file kept aside. A crash: the program after the
+// fault did not open the job and end as the flow expects, or the session under the fault hung,
+// crashed or met what its flow did not expect (`faultFailed`).
+void Report(const std::string& variant, bool reached, bool faultFailed, const Check& c,
+            const std::set<std::string>& kept, bool messageBefore, const Settings* settingsBefore,
+            const DeviceFolder& device) {
   int lost = 0;
   for (const auto& p : kept)
     if (p == "road") {
@@ -343,7 +375,10 @@ void Report(const std::string& variant, bool reached, const Check& c, const std:
     for (const std::string& item : changed) std::fprintf(stderr, "SETTING changed: %s\n", item.c_str());
     if (!changed.empty() && !(clear && DamagedCopyKept(device))) ++lost;
   }
-  std::printf("RESULT %s %d %d %d %d\n", variant.c_str(), reached ? 1 : 0, c.crash ? 1 : 0, lost, clear ? 1 : 0);
+  if (faultFailed) std::fprintf(stderr, "FAULT SESSION FAILED: %s\n", variant.c_str());
+  if (c.crash) std::fprintf(stderr, "CHECK SESSION FAILED: %s\n", variant.c_str());
+  std::printf("RESULT %s %d %d %d %d\n", variant.c_str(), reached ? 1 : 0, c.crash || faultFailed ? 1 : 0, lost,
+              clear ? 1 : 0);
   std::fflush(stdout);
 }
 
@@ -354,7 +389,7 @@ void SetUpJob(const DeviceFolder& device) {
   RunSession(device, [&](Driver& d) {
     NewMetricJob(d, kJob);
     StorePoints(d, 1, 3, &message);
-    ExitProgram(d);
+    ExitAnswering(d, &message);
   });
   // The run's own messages only; removed once, by the test (a session's process that does the
   // test's steps again would remove what the sessions before it noted).
@@ -368,9 +403,9 @@ void SetUpJob(const DeviceFolder& device) {
 }
 
 // The session that is killed: the hook armed before the program starts, counting only while
-// the operation runs. Returns whether the kill came.
-bool KilledSession(const DeviceFolder& device, long n, const std::function<void(Driver&, bool*)>& operation,
-                   bool countFromStart, bool* message) {
+// the operation runs.
+SessionResult KilledSession(const DeviceFolder& device, long n, const std::function<void(Driver&, bool*)>& operation,
+                            bool countFromStart, bool* message) {
   SessionOptions options;
   const std::string log = Env("TW_FAULT_LOG");
   options.prepare = [&] {
@@ -380,7 +415,7 @@ bool KilledSession(const DeviceFolder& device, long n, const std::function<void(
     }
   };
   options.limit = std::chrono::seconds(90);
-  const SessionResult killed = RunSession(
+  return RunSession(
       device,
       [&](Driver& d) {
         if (countFromStart) tw::faults::StartCounting();
@@ -388,7 +423,6 @@ bool KilledSession(const DeviceFolder& device, long n, const std::function<void(
         operation(d, message);
       },
       options);
-  return !killed.flowPassed && !killed.timedOut;
 }
 
 }  // namespace
@@ -406,7 +440,7 @@ TEST(Faults, DISABLED_KillAtWrite) {
   if (op == "import") device.Write(device.Projects() / kImportName, ImportFile());
   const Settings before = ReadSettings(device);
   bool message = false;
-  const bool reached = KilledSession(
+  const SessionResult killed = KilledSession(
       device, n,
       [&](Driver& d, bool* message) {
         if (op == "store") {
@@ -424,11 +458,14 @@ TEST(Faults, DISABLED_KillAtWrite) {
           StorePoints(d, 4, 1, message);
           MakeRoad(d);
         }
-        ExitProgram(d);
+        ExitAnswering(d, message);
       },
       op == "save", &message);
+  // Killed by the hook, or ended otherwise before its flow did (a hang, a crash).
+  const bool failed = !killed.flowPassed && killed.signal != SIGKILL;
+  const bool reached = killed.signal == SIGKILL || failed;
   const Check c = CheckSession(device);
-  Report("kill-" + op + "@" + std::to_string(n), reached, c, Lines(notes.progress()), message, &before, device);
+  Report("kill-" + op + "@" + std::to_string(n), reached, failed, c, Lines(notes.progress()), message, &before, device);
 }
 
 // TW_FAULT_FILE=<path under the job folder or Programs/...>, TW_FAULT_MODE=half|empty|flip.
@@ -438,6 +475,7 @@ TEST(Faults, DISABLED_DamagedFile) {
   g_notes = &notes;
   DeviceFolder device;
   SetUpJob(device);
+  const Settings before = ReadSettings(device);
   const fs::path target = device.Root() / file;
   std::string bytes = device.Read(target);
   const bool reached = !bytes.empty();
@@ -446,8 +484,9 @@ TEST(Faults, DISABLED_DamagedFile) {
   else if (mode == "flip" && !bytes.empty()) bytes[bytes.size() / 3] ^= 0x5A;
   if (reached) device.Write(target, bytes);
   const Check c = CheckSession(device);
-  // The points live in the table: a damaged table may lose them, but it must say so.
-  Report(mode + ":" + file, reached, c, Lines(notes.progress()), false, nullptr, device);
+  // The points live in the table: a damaged table may lose them, but it must say so. A damaged
+  // settings file may lose its items, but it must say so and keep the file aside.
+  Report(mode + ":" + file, reached, false, c, Lines(notes.progress()), false, &before, device);
 }
 
 // TW_FAULT_FREE_KB: the device folder's file system (TMPDIR, a small tmpfs) filled up to that
@@ -458,6 +497,7 @@ TEST(Faults, DISABLED_DiskFull) {
   g_notes = &notes;
   DeviceFolder device;
   SetUpJob(device);
+  const Settings before = ReadSettings(device);
   // The filler lies beside the device folder, on its file system, and is written in the
   // session's process just before the program starts (the test's folders then in place).
   const fs::path filler = TestFolder("twfill") / "filler.bin";
@@ -472,30 +512,106 @@ TEST(Faults, DISABLED_DiskFull) {
     const std::string block(4096, 'x');
     for (long long done = 0; done < room; done += 4096) out.write(block.data(), 4096);
   };
-  RunSession(
+  const SessionResult full = RunSession(
       device,
       [&](Driver& d) {
         if (!OpenJob(d, &message)) return;
         StorePoints(d, 4, 25, &message);
-        ExitProgram(d);
+        ExitAnswering(d, &message);
       },
       options);
   std::error_code ignored;
   fs::remove_all(filler.parent_path(), ignored);
   const Check c = CheckSession(device);
-  Report("full@" + std::to_string(freeKb) + "KB", true, c, Lines(notes.progress()), message, nullptr, device);
+  // Settings a full disk kept from being written stay as they were, or the program says so.
+  Report("full@" + std::to_string(freeKb) + "KB", true, !full.flowPassed, c, Lines(notes.progress()), message, &before,
+         device);
+}
+
+// A disk that fills while points are stored (every write that adds data refused from then
+// on): the point that cannot be stored and the settings that cannot be saved on the way out
+// are each reported, the program ends, and once there is room again the job opens with every
+// point stored before and its settings as they were.
+TEST(Faults, AFullDiskIsReportedAndLosesNothingStoredBefore) {
+  Notes notes;
+  g_notes = &notes;
+  DeviceFolder device;
+  SetUpJob(device);
+  const Settings before = ReadSettings(device);
+  SessionOptions options;
+  options.prepare = [&] {
+    if (!tw::faults::ArmWriteHook(device.Root().string(), 1, Env("TW_FAULT_LOG"), tw::faults::Fault::kDiskFull)) {
+      std::fprintf(stderr, "the write hook could not be armed\n");
+      std::_Exit(104);
+    }
+  };
+  const SessionResult full = RunSession(
+      device,
+      [&](Driver& d) {
+        bool message = false;
+        ASSERT_TRUE(OpenJob(d, &message));
+        StorePoints(d, 4, 1, &message);
+        tw::faults::StartCounting();  // the disk is full from here on
+        StorePoints(d, 5, 2, &message);
+        ExitAnswering(d, &message);
+      },
+      options);
+  EXPECT_TRUE(full.flowPassed);
+  const std::set<std::string> messages = Lines(notes.messages());
+  EXPECT_EQ(messages, (std::set<std::string>{"on storing 5", "on exit"}));
+  const Check c = CheckSession(device);
+  EXPECT_FALSE(c.crash);
+  EXPECT_FALSE(c.message);  // the files as they were: nothing to report on opening
+  EXPECT_EQ(Lines(notes.progress()), (std::set<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(c.shown, (std::set<std::string>{"1", "2", "3", "4"}));
+  EXPECT_EQ(Changed(before.program, c.settings.program), std::vector<std::string>{});
+  EXPECT_EQ(Changed(before.job, c.settings.job), std::vector<std::string>{});
+}
+
+// A points table that is no table any more (emptied, cut inside its header): opening the job
+// says so once, naming the file, and the job is not opened; the table and the job's other
+// files (the raw file with the points' records among them) stay as they were.
+TEST(Faults, APointsTableThatIsNoTableIsNamedOnceAndLeftAsItIs) {
+  for (const size_t kept : {size_t{0}, size_t{100}}) {
+    Notes notes;
+    g_notes = &notes;
+    DeviceFolder device;
+    SetUpJob(device);
+    const fs::path job = device.Projects() / "Site1";
+    device.Write(job / "Site1.dbf", device.Read(job / "Site1.dbf").substr(0, kept));
+    std::map<fs::path, std::string> files;
+    for (const auto& e : fs::directory_iterator(job)) files[e.path()] = device.Read(e.path());
+    const fs::path opened = notes.folder / "opened.txt";
+    RunSession(device, [&](Driver& d) {
+      bool message = false;
+      if (OpenJob(d, &message)) std::ofstream(opened) << 1;
+      d.Terminate();
+    });
+    EXPECT_FALSE(fs::exists(opened)) << kept;
+    EXPECT_EQ(FileBytes(notes.messages()), "on the way\n") << kept;  // one message
+    const std::string screens = FileBytes(notes.screens());
+    EXPECT_NE(screens.find("The job's points table Site1.dbf cannot be read: the file is empty, damaged or no points "
+                           "table. The job is not opened, and the file is left as it is."),
+              std::string::npos)
+        << screens;
+    std::map<fs::path, std::string> after;
+    for (const auto& e : fs::directory_iterator(job)) after[e.path()] = device.Read(e.path());
+    EXPECT_EQ(after, files) << kept;
+  }
 }
 
 // The hook itself: the C library's streams, the C++ streams and the system calls are counted
-// alike, files outside the folder are not, and the process dies on entering the n-th call.
-TEST(Faults, TheWriteHookCountsEveryWriteUnderTheFolderAndKillsAtTheNth) {
+// alike, files outside the folder are not, and the process dies on entering the n-th call, or
+// finds the disk full from it on.
+TEST(Faults, TheWriteHookCountsEveryWriteUnderTheFolderAndKillsOrFillsTheDiskAtTheNth) {
   Notes notes;
   const fs::path folder = notes.folder / "device", log = notes.folder / "log.txt";
   fs::create_directories(folder);
-  const auto writes = [&](long killAt) {
+  const auto writes = [&](long at, tw::faults::Fault fault) {
     const pid_t child = fork();
     if (child == 0) {
-      if (!tw::faults::ArmWriteHook(folder.string(), killAt, log.string())) _exit(2);
+      if (!tw::faults::ArmWriteHook(folder.string(), at, log.string(), fault)) _exit(2);
+      bool streamFailed = false;
       tw::faults::StartCounting();
       std::FILE* f = std::fopen((folder / "a.txt").c_str(), "w");
       std::fputs("stream", f);
@@ -505,6 +621,7 @@ TEST(Faults, TheWriteHookCountsEveryWriteUnderTheFolderAndKillsAtTheNth) {
         std::ofstream out(folder / "b.tmp");
         out << "c++ stream";
         out.flush();
+        streamFailed = out.fail();
         const int fd = ::open((folder / "b.tmp").c_str(), O_WRONLY);
         ::fsync(fd);
         ::close(fd);
@@ -514,20 +631,40 @@ TEST(Faults, TheWriteHookCountsEveryWriteUnderTheFolderAndKillsAtTheNth) {
       std::FILE* after = std::fopen((folder / "after.txt").c_str(), "w");
       std::fputs("not counted", after);
       std::fclose(after);
+      if (fault == tw::faults::Fault::kDiskFull) _exit(streamFailed ? 0 : 4);
       _exit(tw::faults::CountedWrites() == 4 ? 0 : 3);
     }
     int status = 0;
     waitpid(child, &status, 0);
     return status;
   };
-  const int whole = writes(0);
+  const auto logged = [&] {
+    std::ifstream in(log);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(log);
+    return text;
+  };
+  const auto clear = [&] {
+    for (const char* name : {"a.txt", "b.tmp", "b.txt", "after.txt"}) fs::remove(folder / name);
+  };
+  const int whole = writes(0, tw::faults::Fault::kKill);
   ASSERT_TRUE(WIFEXITED(whole) && WEXITSTATUS(whole) == 0) << whole;
-  std::ifstream in(log);
-  const std::string counted((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(counted, "1 write a.txt\n2 write b.tmp\n3 fsync b.tmp\n4 rename b.txt\n");
-  for (const char* name : {"a.txt", "b.tmp", "b.txt", "after.txt"}) fs::remove(folder / name);
+  EXPECT_EQ(logged(), "1 write a.txt\n2 write b.tmp\n3 fsync b.tmp\n4 rename b.txt\n");
+  clear();
 
-  const int killed = writes(3);
+  // Full from the second call: the C++ stream's write fails and writes nothing; the rename is
+  // made.
+  const int full = writes(2, tw::faults::Fault::kDiskFull);
+  ASSERT_TRUE(WIFEXITED(full) && WEXITSTATUS(full) == 0) << full;
+  const std::string fullLog = logged();
+  EXPECT_EQ(fullLog.rfind("1 write a.txt\n2 write b.tmp ENOSPC\n", 0), 0u) << fullLog;
+  EXPECT_NE(fullLog.find(" rename b.txt\n"), std::string::npos) << fullLog;
+  EXPECT_EQ(FileBytes(folder / "a.txt"), "stream");
+  EXPECT_TRUE(fs::exists(folder / "b.txt"));
+  EXPECT_EQ(FileBytes(folder / "b.txt"), "");
+  clear();
+
+  const int killed = writes(3, tw::faults::Fault::kKill);
   EXPECT_TRUE(WIFSIGNALED(killed) && WTERMSIG(killed) == SIGKILL) << killed;
   EXPECT_TRUE(fs::exists(folder / "a.txt"));
   EXPECT_TRUE(fs::exists(folder / "b.tmp"));  // killed before its fsync: never renamed

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -51,7 +52,8 @@ constexpr long kHooked[] = {SYS_write,     SYS_pwrite64, SYS_writev,    SYS_pwri
 
 char g_folder[PATH_MAX];  // with a trailing '/'
 size_t g_folderLength = 0;
-long g_killAt = 0;
+long g_at = 0;
+Fault g_fault = Fault::kKill;
 int g_log = -1;
 std::atomic<bool> g_counting{false};
 std::atomic<long> g_count{0};
@@ -138,7 +140,13 @@ void Append(char* line, size_t& at, size_t size, const char* text) {
   while (*text && at + 2 < size) line[at++] = *text++;
 }
 
-void LogCall(long n, long nr, const char* path) {
+// The calls a full file system refuses: those that add data.
+bool AddsData(long nr) {
+  return nr == SYS_write || nr == SYS_pwrite64 || nr == SYS_writev || nr == SYS_pwritev || nr == SYS_pwritev2 ||
+         nr == SYS_fallocate;
+}
+
+void LogCall(long n, long nr, const char* path, bool refused) {
   if (g_log < 0) return;
   char line[PATH_MAX + 64];
   size_t at = 0;
@@ -151,6 +159,7 @@ void LogCall(long n, long nr, const char* path) {
   Append(line, at, sizeof line, NameOf(nr));
   Append(line, at, sizeof line, " ");
   Append(line, at, sizeof line, path + g_folderLength);
+  if (refused) Append(line, at, sizeof line, " ENOSPC");
   line[at++] = '\n';
   tw_fault_syscall(SYS_write, g_log, reinterpret_cast<long>(line), static_cast<long>(at), 0, 0, 0);
 }
@@ -164,15 +173,20 @@ void OnTrappedCall(int, siginfo_t* info, void* context) {
   char path[PATH_MAX];
   if (g_counting.load() && Touched(nr, a, path, sizeof path)) {
     const long n = g_count.fetch_add(1) + 1;
-    LogCall(n, nr, path);
-    if (n == g_killAt) tw_fault_syscall(SYS_kill, getpid(), SIGKILL, 0, 0, 0, 0);
+    const bool refused = g_fault == Fault::kDiskFull && g_at > 0 && n >= g_at && AddsData(nr);
+    LogCall(n, nr, path, refused);
+    if (g_fault == Fault::kKill && n == g_at) tw_fault_syscall(SYS_kill, getpid(), SIGKILL, 0, 0, 0, 0);
+    if (refused) {
+      r[REG_RAX] = -ENOSPC;
+      return;
+    }
   }
   r[REG_RAX] = tw_fault_syscall(nr, a[0], a[1], a[2], a[3], a[4], a[5]);
 }
 
 }  // namespace
 
-bool ArmWriteHook(const std::string& folder, long killAt, const std::string& log) {
+bool ArmWriteHook(const std::string& folder, long at, const std::string& log, Fault fault) {
   char* real = realpath(folder.c_str(), nullptr);
   if (real == nullptr) return false;
   const size_t len = std::strlen(real);
@@ -185,7 +199,8 @@ bool ArmWriteHook(const std::string& folder, long killAt, const std::string& log
   g_folder[len] = '/';
   g_folder[len + 1] = 0;
   g_folderLength = len + 1;
-  g_killAt = killAt;
+  g_at = at;
+  g_fault = fault;
   if (!log.empty()) g_log = open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
 
   struct sigaction action {};

@@ -51,11 +51,13 @@ has damaged && for f in Projects/Site1/Site1.dbf Projects/Site1/Site1.tix Projec
   for m in half empty flip; do TW_FAULT_FILE=$f TW_FAULT_MODE=$m run 'Faults.DISABLED_DamagedFile'; done
 done
 
-# A 2 MB device file system, nearly full (the sessions' copies of the device folder elsewhere).
+# A 2 MB device file system, nearly full (the sessions' copies of the device folder elsewhere:
+# taken before the command's own TMPDIR, which the shell would expand into the copies' place).
 if has full && [ "$(id -u)" = 0 ]; then
   mnt=$(mktemp -d)
+  copies=${TMPDIR:-/tmp}
   if mount -t tmpfs -o size=2m tmpfs "$mnt"; then
-    for kb in 1 4 8; do TMPDIR=$mnt TW_FLOW_COPIES=${TMPDIR:-/tmp} TW_FAULT_FREE_KB=$kb run 'Faults.DISABLED_DiskFull'; done
+    for kb in 1 4 8; do TMPDIR=$mnt TW_FLOW_COPIES=$copies TW_FAULT_FREE_KB=$kb run 'Faults.DISABLED_DiskFull'; done
     umount "$mnt"
   fi
   rmdir "$mnt"

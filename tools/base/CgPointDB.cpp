@@ -1,5 +1,6 @@
 #include "tools/base/CgPointDB.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -274,6 +275,26 @@ int CCgPointDB::RecFind(CString name) {
   return m_data.seek(key.c_str(), static_cast<int>(key.size())) == r4success ? 1 : 0;
 }
 
+long CCgPointDB::RecVisitNames(CString from, CString to, const std::function<bool()>& visit) {
+  m_browseRow = -1;
+  if (!m_data.isValid() || !m_fields[fNAME].isValid()) return 0;
+  const std::size_t width = m_fields[fNAME].len();
+  const std::string lo = tw::WideToAnsi(CreatePaddedName(from).str());
+  // One name: the record of that key alone, without a step to the one after it.
+  if (from == to && lo.size() == width)
+    return m_data.seek(lo.c_str(), static_cast<int>(width)) == r4success ? (visit(), 1) : 0;
+  std::string hi = tw::WideToAnsi(CreatePaddedName(to).str());
+  hi.resize(width, ' ');
+  long visited = 0;
+  for (int rc = m_data.seek(lo.c_str(), static_cast<int>(std::min(lo.size(), width)));
+       (rc == r4success || rc == r4after) && !m_data.eof(); rc = m_data.skip(1)) {
+    if (std::memcmp(m_fields[fNAME].ptr(), hi.data(), width) > 0) break;
+    ++visited;
+    if (!visit()) break;
+  }
+  return visited;
+}
+
 int CCgPointDB::RecFirst() {
   m_browseRow = -1;
   return m_data.top() == 0 && !m_data.eof() ? 1 : 0;
@@ -385,6 +406,12 @@ CString CCgPointDB::RelateFieldData(int n) {
     n -= data.numFields();
   }
   return CString();
+}
+
+long CCgPointDB::RelateRowOfCurrent() {
+  if (!m_relate.isValid()) return 0;
+  const long row = m_relate.rowOfCurrent();
+  return row > 0 ? row : 0;
 }
 
 int CCgPointDB::RelateSort(int n) {

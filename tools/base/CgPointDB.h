@@ -9,6 +9,8 @@
 // Results are 1 for success and 0 for failure unless said otherwise. Copies share the same
 // open table. User-interface thread only.
 
+#include <functional>
+
 #include "platform/framework/values/CString.h"
 #include "platform/tables/Tables.h"
 
@@ -104,6 +106,10 @@ class CCgPointDB {
   int RecUnDel();
   int RecCount();
   int RecFind(CString name);
+  // Visits the records whose names lie from `from` to `to` in the name tag's order (the names
+  // right-aligned as the tag holds them; both ends included, from not after to), each the
+  // current record while visit runs; visit answers false to stop. The number visited.
+  long RecVisitNames(CString from, CString to, const std::function<bool()>& visit);
   int RecFirst();
   int RecLast();
   int RecNext();
@@ -123,6 +129,9 @@ class CCgPointDB {
   CString RelateFieldName(int n, CString* alias = nullptr);
   CString RelateFieldData(int n);
   int RelateSort(int n);
+  // The browse row (from 1) that shows the current record, without moving the browse; 0 when
+  // none does.
+  long RelateRowOfCurrent();
 
   // The engine, the table and its fields, for the subclass.
   void SetCodebase(Code4* code) { m_pCode = code; }

@@ -1,5 +1,7 @@
 #include "tools/model/ModelHost.h"
 
+#include "platform/system/SeamInstalls.h"
+
 namespace tw::model {
 
 PointType* ModelHost::LxDoc_ResolvePntRefBase(const wchar_t*) { return nullptr; }
@@ -12,9 +14,10 @@ void ModelHost::FreeSegmentChain(segment_pnt*) {}
 namespace {
 ModelHost g_nullHost;
 ModelHost* g_host = &g_nullHost;
+const bool modelHostDeclared = tw::DeclareSeams({"model::ModelHost"});
 }  // namespace
 
 ModelHost& GetModelHost() { return *g_host; }
-void SetModelHost(ModelHost* host) { g_host = host ? host : &g_nullHost; }
+void SetModelHost(ModelHost* host) { g_host = tw::MarkSeam("model::ModelHost", host) ? host : &g_nullHost; }
 
 }  // namespace tw::model

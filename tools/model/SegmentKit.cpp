@@ -1,5 +1,7 @@
 #include "tools/model/SegmentKit.h"
 
+#include "platform/system/SeamInstalls.h"
+
 namespace tw::model {
 
 void SegmentKit::OpenSegmentByKey(long) {}
@@ -14,9 +16,10 @@ void SegmentKit::RestartInk() {}
 namespace {
 SegmentKit g_nullKit;
 SegmentKit* g_kit = &g_nullKit;
+const bool segmentKitDeclared = tw::DeclareSeams({"model::SegmentKit"});
 }  // namespace
 
 SegmentKit& GetSegmentKit() { return *g_kit; }
-void SetSegmentKit(SegmentKit* kit) { g_kit = kit ? kit : &g_nullKit; }
+void SetSegmentKit(SegmentKit* kit) { g_kit = tw::MarkSeam("model::SegmentKit", kit) ? kit : &g_nullKit; }
 
 }  // namespace tw::model

@@ -1,8 +1,8 @@
 #pragma once
 // The few graphics-database calls the model makes for its elements: open a segment by key,
 // open an unnamed child segment, store a user index, close, and set or clear visibility.
-// The map's graphics layer installs its implementation at start-up; until then (and in
-// programs without a map) the default does nothing and hands out no segment keys.
+// The map's graphics layer installs its implementation at start-up; without it (programs
+// without a map) the default does nothing and hands out no segment keys.
 
 namespace tw::model {
 

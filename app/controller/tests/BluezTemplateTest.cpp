@@ -212,11 +212,11 @@ TEST_P(BluezTemplateTest, AReceiverIsFoundPairedBoundAndMeasured) {
                    "'Paired')\n"));
   G2Data d;
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (d.Position.SolutionType != 0x8000 && std::chrono::steady_clock::now() < end) {
+  while (d.Position.SolutionType != gnss::kSolRtkFixed && std::chrono::steady_clock::now() < end) {
     g2.GetLatestData(d);
     std::this_thread::yield();
   }
-  EXPECT_EQ(d.Position.SolutionType, 0x8000) << "a position came over the link";
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolRtkFixed) << "a position came over the link";
   EXPECT_NEAR(d.Position.Latitude, 49.274167, 1e-6);
   EXPECT_EQ(g2.DisconnectReceiver(0), 1);
   EXPECT_EQ(rfcomm.releases, 1);

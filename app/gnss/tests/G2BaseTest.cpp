@@ -183,7 +183,7 @@ TEST_F(G2BaseTest, ThePublishedRecordAndItsNotification) {
   G2Data d;
   d.Position.SolutionType = 99;
   EXPECT_EQ(driver->GetLatestData(d), 1);
-  EXPECT_EQ(d.Position.SolutionType, 2);
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolNone);
   driver->SetG2ThreadId(GetCurrentThreadId());
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {}

@@ -10,7 +10,7 @@ namespace {
 TEST(G2Data, AFreshRecordHoldsTheNotReportedDefaults) {
   G2Data d;
   EXPECT_EQ(d.Kind, 1);
-  EXPECT_EQ(d.Position.SolutionType, 2);
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(d.Position.SigmaNorth, 99.0);
   EXPECT_EQ(d.Position.SigmaEast, 99.0);
   EXPECT_EQ(d.Position.SigmaHeight, 99.0);
@@ -60,12 +60,12 @@ TEST(G2Data, OldCorrectionsTurnACorrectedFixIntoSixteen) {
 
 TEST(G2Data, ClearSolutionKeepsThePosition) {
   G2Data d;
-  d.Position.SolutionType = 0x8000;
+  d.Position.SolutionType = gnss::kSolRtkFixed;
   d.Position.Latitude = 49.0;
   d.Satellites.PDOP = d.Satellites.HDOP = d.Satellites.VDOP = 1.0;
   d.Satellites.SatellitesUsed = 9;
   d.ClearSolution();
-  EXPECT_EQ(d.Position.SolutionType, 2);
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(d.Satellites.HDOP, 0.0);
   EXPECT_EQ(d.Satellites.SatellitesUsed, 0);
   EXPECT_EQ(d.Position.Latitude, 49.0);

@@ -108,7 +108,8 @@ TEST(HemisphereParser, SentenceRules) {
   G2Data& w = h.m_WorkingData;
   struct Quality {
     int q, solution;
-  } qualities[] = {{1, 8}, {2, 32}, {3, 0x8000}, {4, 0x8000}, {5, 2048}, {6, 2}, {9, 64}, {0, 2}};
+  } qualities[] = {{1, gnss::kSolAutonomous}, {2, gnss::kSolDgps}, {3, gnss::kSolRtkFixed}, {4, gnss::kSolRtkFixed},
+                   {5, gnss::kSolRtkFloat},   {6, gnss::kSolNone}, {9, gnss::kSolSbas},     {0, gnss::kSolNone}};
   for (const auto& k : qualities) {
     const std::string gga =
         Nmea("GPGGA,123519.00,4807.038,N,01131.000,E," + std::to_string(k.q) + ",08,0.9,545.4,M,46.9,M,2.0,0031");

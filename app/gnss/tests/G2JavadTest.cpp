@@ -75,7 +75,7 @@ TEST(JavadParser, RepliesRecordsAndSentences) {
   p.config.Profile().AntennaHeight = 0.0;
   EXPECT_EQ(p.Feed(NavPos("0", "R")), 0);
   r = p.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 0x8000);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(r.Position.Latitude, 51.116666666667, 1e-9);
   EXPECT_NEAR(r.Position.Longitude, -114.033333333333, 1e-9);
   EXPECT_NEAR(r.Position.Speed, 10.0, 1e-12);
@@ -83,15 +83,15 @@ TEST(JavadParser, RepliesRecordsAndSentences) {
   EXPECT_EQ(r.Satellites.SatellitesUsed, 12);
   EXPECT_EQ(r.Correction.Age, 1.5);
   p.Feed(NavPos("0", "D"));
-  EXPECT_EQ(p.Latest().Position.SolutionType, 32);
+  EXPECT_EQ(p.Latest().Position.SolutionType, gnss::kSolDgps);
   p.Feed(NavPos("1", "R"));
-  EXPECT_EQ(p.Latest().Position.SolutionType, 2);
+  EXPECT_EQ(p.Latest().Position.SolutionType, gnss::kSolNone);
   // A record with a wrong "@hh" is dropped and counted.
   std::string damaged = NavPos("0", "F");
   damaged[40] = damaged[40] == '1' ? '2' : '1';
   EXPECT_EQ(p.Feed(damaged), 0);
   EXPECT_EQ(p.driver.m_ChecksumFailures, 1);
-  EXPECT_EQ(p.Latest().Position.SolutionType, 2);
+  EXPECT_EQ(p.Latest().Position.SolutionType, gnss::kSolNone);
   // A data-link record without links.
   EXPECT_EQ(p.Feed(GrilRecord("DL005,DLINK,0")), 1);
   EXPECT_EQ(p.Latest().Correction.Format, L"None");
@@ -301,7 +301,7 @@ TEST_F(JavadLink, ConnectMeasureDisconnect) {
   EXPECT_TRUE(WaitFor([&] {
     G2Data d;
     driver->GetLatestData(d);
-    return d.Position.SolutionType == 0x8000;
+    return d.Position.SolutionType == gnss::kSolRtkFixed;
   }));
   sim.SetScript({}, 0);
   const auto t0 = std::chrono::steady_clock::now();

@@ -430,9 +430,9 @@ TEST(LeicaParser, ReplyTable) {
   // Speed and course absent: unchanged.
   EXPECT_EQ(d.m_WorkingData.Position.Speed, G2Data().Position.Speed);
   // A position sentence with another field count changes nothing.
-  d.m_WorkingData.Position.SolutionType = 2;
+  d.m_WorkingData.Position.SolutionType = gnss::kSolNone;
   feed(tpv("254", "0") + ",9");
-  EXPECT_EQ(d.m_WorkingData.Position.SolutionType, 2);
+  EXPECT_EQ(d.m_WorkingData.Position.SolutionType, gnss::kSolNone);
   // INF versions: the SR500 family as given, the others the other way round.
   feed("PLEIR,INF,2,S1,5,1,0,3,5");
   EXPECT_EQ(d.m_WorkingData.Hardware.InfoText[2], L"3.05");

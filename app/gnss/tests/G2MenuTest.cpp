@@ -201,7 +201,7 @@ TEST_F(G2MenuTest, TextsOfAConnectedReceiverReadTheNewestRecord) {
   MenuDriver* driver = Connect();
   ASSERT_NE(driver, nullptr);
   driver->Publish([](G2Data& d) {
-    d.Position.SolutionType = 0x8000;
+    d.Position.SolutionType = gnss::kSolRtkFixed;
     d.Correction.Age = 2;
     d.Satellites.SatellitesUsed = 11;
   });
@@ -215,7 +215,7 @@ TEST_F(G2MenuTest, TextsOfAConnectedReceiverReadTheNewestRecord) {
   g2.Config().Profile().GNSSMode = 16;
   EXPECT_EQ(g2.GetCurrentSolutionText(), CString(L"<26473>"));
   g2.Config().Profile().GNSSMode = 4;
-  driver->Publish([](G2Data& d) { d.Position.SolutionType = 2; });
+  driver->Publish([](G2Data& d) { d.Position.SolutionType = gnss::kSolNone; });
   EXPECT_EQ(g2.HasPositionFix(), 0);
   EXPECT_EQ(g2.GetCurrentSolutionText(), CString(L"<26449>"));
   // A port that stopped delivering reads as no data.

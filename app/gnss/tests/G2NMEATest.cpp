@@ -37,7 +37,7 @@ TEST(G2NMEA, SentencesFillTheRecord) {
   // Quality 4 with HDOP 0.9 and no VDOP yet: the height takes the horizontal figure.
   EXPECT_EQ(d.Feed(Nmea("GPGGA,123519,4916.45,S,12311.12,W,4,08,0.9,545.4,M,46.9,M,1.5,0042")), 1);
   G2Data r = d.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 0x8000);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(r.Position.SigmaNorth, 0.009, 1e-12);
   EXPECT_NEAR(r.Position.SigmaEast, 0.009, 1e-12);
   EXPECT_NEAR(r.Position.SigmaHeight, 0.009, 1e-12);
@@ -52,7 +52,7 @@ TEST(G2NMEA, SentencesFillTheRecord) {
   EXPECT_EQ(d.Latest().Satellites.SatellitesUsed, 5);
   d.Feed(Nmea("GPGGA,123520,4916.45,N,12311.12,E,6,08,0.9,545.4,M,,M,,"));
   r = d.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 2);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolNone);
   EXPECT_NEAR(r.Position.SigmaNorth, 3.6, 1e-12);
   EXPECT_NEAR(r.Position.SigmaHeight, 2.1 * 4.0, 1e-12);
   // The altitude above the geoid without the geoid's separation is no ellipsoidal height.
@@ -69,7 +69,7 @@ TEST(G2NMEA, SentencesFillTheRecord) {
   EXPECT_EQ(d.Feed(Nmea("GPZDA,201530.00,5,3,2024,00,00")), 1);
   d.Feed(Nmea("GPGGA,235959.50,4916.45,N,12311.12,E,5,08,0.9,545.4,M,,M,,"));
   EXPECT_EQ(d.Latest().Position.Time, gnss::UtcFromFields(2024, 3, 5, 23, 59, 59));
-  EXPECT_EQ(d.Latest().Position.SolutionType, 2048);
+  EXPECT_EQ(d.Latest().Position.SolutionType, gnss::kSolRtkFloat);
 }
 
 TEST(G2NMEA, SentencesThatChangeNothing) {
@@ -87,7 +87,7 @@ TEST(G2NMEA, SentencesThatChangeNothing) {
   for (const auto& s : cases) EXPECT_EQ(d.Feed(s), 0) << s;
   const G2Data after = d.Latest();
   EXPECT_EQ(after.Position.Latitude, before.Position.Latitude);
-  EXPECT_EQ(after.Position.SolutionType, 8);
+  EXPECT_EQ(after.Position.SolutionType, gnss::kSolAutonomous);
   EXPECT_EQ(d.nmea.m_ChecksumFailures, 1);
 }
 

@@ -342,7 +342,7 @@ TEST(NavcomParser, PositionBlocks) {
   v.gpsUsed = 0x7;
   v.mode = 0x54;
   EXPECT_EQ(Feed(n, Block("PVT1B", NavcomPvtPayload(v))), 0);
-  EXPECT_EQ(w.Position.SolutionType, 2);
+  EXPECT_EQ(w.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(w.Correction.Format, L"CMR");
   EXPECT_EQ(w.Correction.LinkStatus, L"3D Solution");
   EXPECT_NEAR(w.Position.Latitude, 47.5, 1e-7);
@@ -375,7 +375,7 @@ TEST(NavcomParser, PositionBlocks) {
   v.flags = 0;
   v.failure = 6;
   Feed(n, Block("PVT1B", NavcomPvtPayload(v)));
-  EXPECT_EQ(w.Position.SolutionType, 2);
+  EXPECT_EQ(w.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(w.Correction.LinkStatus, L"Navigation PDOP too high");
   v.flags = 4;
   // Age 0 reads as no corrections; DOP bytes; GLONASS mask bit 0 is satellite 38.

@@ -95,10 +95,11 @@ TEST_F(Oem3Link, ConnectPollAndLinkSetUp) {
   // The poll brings the position and the date.
   for (int i = 0; i < 300; ++i) {
     driver->GetLatestData(d);
-    if (d.Position.SolutionType == 0x8000 && d.Position.Time == gnss::UtcFromFields(2004, 7, 5, 12, 34, 56)) break;
+    if (d.Position.SolutionType == gnss::kSolRtkFixed && d.Position.Time == gnss::UtcFromFields(2004, 7, 5, 12, 34, 56))
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  EXPECT_EQ(d.Position.SolutionType, 0x8000);
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_EQ(d.Position.Time, gnss::UtcFromFields(2004, 7, 5, 12, 34, 56));
   // A rover link on com2 with RTCM: every command answered.
   config.Profile().CorrectionMode = 4;

@@ -338,7 +338,7 @@ TEST(Novatel5Parser, AsciiLogsAndSentences) {
                                             0, 1419, 336208.0)),
             0);
   G2Data r = p.Latest();
-  EXPECT_EQ(r.Position.SolutionType, 2048);
+  EXPECT_EQ(r.Position.SolutionType, gnss::kSolRtkFloat);
   EXPECT_NEAR(r.Position.Latitude, 51.11635910984, 1e-12);
   EXPECT_NEAR(r.Position.SigmaEast, 0.0084, 1e-6);
   EXPECT_EQ(r.Correction.Age, 99.0);
@@ -465,12 +465,12 @@ TEST_F(Novatel5Link, ConnectMeasureDisconnect) {
   EXPECT_TRUE(WaitFor([&] {
     G2Data d;
     driver->GetLatestData(d);
-    return d.Position.SolutionType == 0x8000 && std::fabs(d.Position.Latitude - 51.25) < 1e-9;
+    return d.Position.SolutionType == gnss::kSolRtkFixed && std::fabs(d.Position.Latitude - 51.25) < 1e-9;
   }));
   EXPECT_TRUE(WaitFor([&] {
     G2Data d;
     driver->GetLatestData(d);
-    return d.Position.SolutionType == 2048 && std::fabs(d.Position.Latitude - 51.26) < 1e-9;
+    return d.Position.SolutionType == gnss::kSolRtkFloat && std::fabs(d.Position.Latitude - 51.26) < 1e-9;
   }));
   EXPECT_EQ(driver->m_ChecksumFailures, 0);
   const auto t0 = std::chrono::steady_clock::now();

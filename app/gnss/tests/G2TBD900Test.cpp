@@ -352,12 +352,12 @@ TEST(TbdParser, ReportsAndReplies) {
   // Flags 2 = 5: autonomous; the age is 0 with every position.
   w.Correction.Age = 5.0;
   report(GsofRecord(1, BeU32(100000) + BeU16(2000) + Bytes({9, 1, 5})) + position);
-  EXPECT_EQ(w.Position.SolutionType, 8);
+  EXPECT_EQ(w.Position.SolutionType, gnss::kSolAutonomous);
   EXPECT_EQ(w.Correction.Age, 0.0);
   // No new position clears the solution; DOPs after it stay 0.
   report(GsofRecord(1, BeU32(100000) + BeU16(2000) + Bytes({9, 0, 7})) +
          GsofRecord(9, BeF32(1.5f) + BeF32(0.9f) + BeF32(1.2f) + BeF32(1.0f)) + position);
-  EXPECT_EQ(w.Position.SolutionType, 2);
+  EXPECT_EQ(w.Position.SolutionType, gnss::kSolNone);
   EXPECT_EQ(w.Satellites.PDOP, 0.0);
   // Satellites: signal 180 is 45 dB-Hz, system 1 is SBAS; a count past the record is dropped.
   report(GsofRecord(34, Bytes({2}) + Bytes({12, 0, 0x40, 0, 35}) + BeU16(120) + Bytes({180, 0, 0}) +

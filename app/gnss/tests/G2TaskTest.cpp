@@ -170,11 +170,11 @@ TEST_F(G2TaskTest, ADemoReceiverPlaysTheProgramsFile) {
   config.Profile().GNSSMode = 32;
   EXPECT_EQ(Connect(), 1);
   G2Data d;
-  for (int i = 0; i < 100 && d.Position.SolutionType != 0x8000; ++i) {
+  for (int i = 0; i < 100 && d.Position.SolutionType != gnss::kSolRtkFixed; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     driver->GetLatestData(d);
   }
-  EXPECT_EQ(d.Position.SolutionType, 0x8000);
+  EXPECT_EQ(d.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_TRUE(host.WaitTextSeen(L"<26438>"));
 }
 

@@ -177,7 +177,7 @@ TEST_F(TrimbleLink, StreamedReportsPublishPositionsAndSatellites) {
   for (const auto& p : GsofPages(sats + records, 40)) stream.push_back(p);
   sim.SetScript(stream, 50);
   G2Data d;
-  ASSERT_TRUE(WaitFor([&] { return driver->GetLatestData(d) && d.Position.SolutionType == 0x8000; }));
+  ASSERT_TRUE(WaitFor([&] { return driver->GetLatestData(d) && d.Position.SolutionType == gnss::kSolRtkFixed; }));
   EXPECT_NEAR(d.Position.Latitude, 47.5, 1e-12);
   EXPECT_NEAR(d.Position.Longitude, 8.25, 1e-12);
   EXPECT_NEAR(d.Position.Height, 451.0, 1e-9);
@@ -263,9 +263,9 @@ TEST(TrimbleParser, RepliesAndReportPages) {
   const auto pages = GsofPages(Epoch(1, 7, -33.5, 151.25, 12.0), 40);
   ASSERT_EQ(pages.size(), 2u);
   Feed(t, pages[0]);
-  EXPECT_NE(t.m_WorkingData.Position.SolutionType, 0x8000);
+  EXPECT_NE(t.m_WorkingData.Position.SolutionType, gnss::kSolRtkFixed);
   Feed(t, pages[1]);
-  EXPECT_EQ(t.m_WorkingData.Position.SolutionType, 0x8000);
+  EXPECT_EQ(t.m_WorkingData.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(t.m_WorkingData.Position.Latitude, -33.5, 1e-12);
   // Sigmas: east from bytes 4-7, north from 8-11 (the published order).
   EXPECT_NEAR(t.m_WorkingData.Position.SigmaEast, 0.011, 1e-6);
@@ -321,7 +321,7 @@ TEST(TrimbleParser, ReportBufferBoundsAndFilePages) {
   // A page too short to carry its header drops what was collected.
   Feed(t, BoardPacket(0x40, Bytes({1})));
   for (const auto& page : GsofPages(Epoch(1, 7, 1, 2, 3), 250)) Feed(t, page);
-  EXPECT_EQ(t.m_WorkingData.Position.SolutionType, 0x8000);
+  EXPECT_EQ(t.m_WorkingData.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_NEAR(t.m_WorkingData.Position.Longitude, 2.0, 1e-12);
 
   // File pages: 0x80 empties and more follow; the last page publishes. A listing's pages add up.

@@ -291,7 +291,7 @@ int main(int argc, char** argv) {
       f.Files.MemoryFree = 1025000;
     }
     if (screen == "position-nofix")
-      for (G2Data& f : seam.fixes) f.Position.SolutionType = 2;
+      for (G2Data& f : seam.fixes) f.Position.SolutionType = gnss::kSolNone;
     if (screen == "position") {
       Timed<gnssui::CGPSDlgDatumInfo> dlg(&config, &converter);
       dlg.DoModal();

@@ -53,7 +53,7 @@ class GPSAveragingTest : public ShellTest {
         conv_.GridToLlh(n0_ + dn, e0_ + de, u0_ + du, &f.Position.Latitude, &f.Position.Longitude, &f.Position.Height),
         4);
     f.Position.SigmaNorth = f.Position.SigmaEast = f.Position.SigmaHeight = sigma;
-    f.Position.SolutionType = 0x8000;
+    f.Position.SolutionType = gnss::kSolRtkFixed;
     f.Position.AntennaHeight = 1.8;
     f.Position.AntennaApplied = 1;
     f.Correction.StationId = L"7";
@@ -81,24 +81,27 @@ TEST_F(GPSAveragingTest, EachToleranceTestRefusesWithItsText) {
     int result;
     UINT text;
   } cases[] = {
-      {"a good fix", 2048, [](G2Data&) {}, 1, 27056},
-      {"too few satellites", 2048, [](G2Data& f) { f.Satellites.SatellitesUsed = 4; }, 4, 27044},
-      {"corrections 6 s old", 2048, [](G2Data& f) { f.Correction.Age = 6.0; }, 4, 27045},
-      {"old corrections do not matter to an autonomous tolerance", 8, [](G2Data& f) { f.Correction.Age = 60.0; }, 1,
+      {"a good fix", gnss::kSolRtkFloat, [](G2Data&) {}, 1, 27056},
+      {"too few satellites", gnss::kSolRtkFloat, [](G2Data& f) { f.Satellites.SatellitesUsed = 4; }, 4, 27044},
+      {"corrections 6 s old", gnss::kSolRtkFloat, [](G2Data& f) { f.Correction.Age = 6.0; }, 4, 27045},
+      {"old corrections do not matter to an autonomous tolerance", gnss::kSolAutonomous,
+       [](G2Data& f) { f.Correction.Age = 60.0; }, 1, 27056},
+      {"RTK fixed from base 12 against 7", gnss::kSolRtkFloat, [](G2Data& f) { f.Correction.StationId = L"12"; }, 4,
+       27046},
+      {"the identifier is read as a number", gnss::kSolRtkFloat, [](G2Data& f) { f.Correction.StationId = L"7.9"; }, 1,
        27056},
-      {"RTK fixed from base 12 against 7", 2048, [](G2Data& f) { f.Correction.StationId = L"12"; }, 4, 27046},
-      {"the identifier is read as a number", 2048, [](G2Data& f) { f.Correction.StationId = L"7.9"; }, 1, 27056},
-      {"an autonomous fix from base 12 is not asked for its base", 8,
+      {"an autonomous fix from base 12 is not asked for its base", gnss::kSolAutonomous,
        [](G2Data& f) {
          f.Correction.StationId = L"12";
-         f.Position.SolutionType = 8;
+         f.Position.SolutionType = gnss::kSolAutonomous;
        },
        1, 27056},
-      {"DGPS below RTK float", 2048, [](G2Data& f) { f.Position.SolutionType = 32; }, 4, 27047},
-      {"PDOP 4.5", 2048, [](G2Data& f) { f.Satellites.PDOP = 4.5; }, 4, 27048},
-      {"north sigma 6 cm", 2048, [](G2Data& f) { f.Position.SigmaNorth = 0.06; }, 4, 27049},
-      {"up sigma 9 cm", 2048, [](G2Data& f) { f.Position.SigmaHeight = 0.09; }, 4, 27049},
-      {"a position no system takes", 2048, [](G2Data& f) { f.Position.Latitude = 91.0; }, 4, 27051},
+      {"DGPS below RTK float", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.SolutionType = gnss::kSolDgps; }, 4,
+       27047},
+      {"PDOP 4.5", gnss::kSolRtkFloat, [](G2Data& f) { f.Satellites.PDOP = 4.5; }, 4, 27048},
+      {"north sigma 6 cm", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.SigmaNorth = 0.06; }, 4, 27049},
+      {"up sigma 9 cm", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.SigmaHeight = 0.09; }, 4, 27049},
+      {"a position no system takes", gnss::kSolRtkFloat, [](G2Data& f) { f.Position.Latitude = 91.0; }, 4, 27051},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -212,7 +215,7 @@ TEST_F(GPSAveragingTest, LBandStationsFromTheReceiversReport) {
 
 TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
   // Least time 3 s, least 5 epochs, one epoch a second.
-  conv_.BeginAveraging(8, 5, 4.0, -1, 1.0, 1.0, 3, 5);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 5, 4.0, -1, 1.0, 1.0, 3, 5);
   CString wait, need;
   struct {
     int result;
@@ -232,7 +235,7 @@ TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
     tick_ += 1000;
   }
   // A least time of 1 s is no time limit; the record starts afresh.
-  conv_.BeginAveraging(8, 5, 4.0, -1, 1.0, 1.0, 1, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 5, 4.0, -1, 1.0, 1.0, 1, 1);
   EXPECT_EQ(conv_.GetAveragingTolerance().Time, 0);
   EXPECT_EQ(conv_.GetAverage().Epochs, 0);
   EXPECT_EQ(conv_.GetAverage().SigmaNorth, 99.0);
@@ -243,7 +246,7 @@ TEST_F(GPSAveragingTest, LeastTimeThenLeastEpochsThenComplete) {
   EXPECT_EQ(r.LowestSolution, 0x8000);
   // The tick's wrap costs nothing: differences are unsigned.
   tick_ = 0xFFFFFC18u;  // 1 s before the wrap
-  conv_.BeginAveraging(8, 5, 4.0, -1, 1.0, 1.0, 2, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 5, 4.0, -1, 1.0, 1.0, 2, 1);
   EXPECT_EQ(conv_.AddEpoch(Fix(), &r), 4);
   tick_ += 2000;
   EXPECT_EQ(conv_.AddEpoch(Fix(), &r), 1);
@@ -280,7 +283,7 @@ TEST_F(GPSAveragingTest, WeightedMeanWorkedByHand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
     for (const Ep& e : c.epochs) ASSERT_EQ(conv_.AddToAverage(Obs(e.dn, e.de, e.du, e.sn, e.se, e.su)), 1);
     const GnssPositionRecord& r = conv_.GetAverage();
     EXPECT_EQ(r.Epochs, static_cast<int>(c.epochs.size()));
@@ -332,7 +335,7 @@ TEST_F(GPSAveragingTest, WindowKeepsFifteenAndTheFirstAndAgreesWithTheNormalEqua
   std::mt19937 rng(36);
   std::uniform_real_distribution<double> off(-0.05, 0.05), sig(0.003, 0.04);
   for (int run = 0; run < 3; ++run) {
-    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
     std::vector<structObservation> given;
     for (int i = 0; i < 40; ++i) {
       given.push_back(Obs(off(rng), off(rng), off(rng), sig(rng), sig(rng), sig(rng)));
@@ -399,7 +402,7 @@ TEST_F(GPSAveragingTest, RealLogAgreesWithAnIndependentAdjustment) {
     return true;
   };
   ASSERT_EQ(conv_.SetJobSystem("EPSG:32610", NoGeoid().c_str()), 1);
-  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
   std::vector<std::array<double, 6>> ours;
   for (std::string line; std::getline(in, line);) {
     if (line.find("\"class\":\"TPV\"") == std::string::npos) continue;
@@ -434,7 +437,7 @@ TEST_F(GPSAveragingTest, RefusedMeanLeavesTheFullWindowAsItWas) {
   const structObservation bad = Obs(0, 0, 0, 1e-200, 1e-200, 1e-200);
   auto run = [&](bool withBad) {
     std::vector<GnssPositionRecord> means;
-    conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
     for (size_t i = 0; i < good.size(); ++i) {
       if (withBad && (i == 3 || i == 20 || i == 21 || i == 33)) { EXPECT_EQ(conv_.AddToAverage(bad), 0) << i; }
       EXPECT_EQ(conv_.AddToAverage(good[i]), 1);
@@ -459,7 +462,7 @@ TEST_F(GPSAveragingTest, RefusedMeanLeavesTheFullWindowAsItWas) {
 }
 
 TEST_F(GPSAveragingTest, AnotherJobSystemConvertsTheWindowAgain) {
-  conv_.BeginAveraging(8, 0, 99, -1, 1000, 1000, 0, 1);
+  conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, -1, 1000, 1000, 0, 1);
   structObservation same = Obs(0, 0, 0, .01, .01, .01);
   ASSERT_EQ(conv_.AddToAverage(same), 1);
   ASSERT_EQ(conv_.SetJobSystem("EPSG:32634", NoGeoid().c_str()), 1);
@@ -487,7 +490,7 @@ TEST_F(GPSAveragingTest, AutoRecordByDistanceAndByTime) {
   base12.Correction.StationId = L"12";
   EXPECT_EQ(conv_.CheckAutoRecord(base12, &n, &e, &u, &msg), 4);
   EXPECT_EQ(msg, Text(27046));
-  base12.Position.SolutionType = 8;
+  base12.Position.SolutionType = gnss::kSolAutonomous;
   conv_.SetAutoRecordRule(8, 5, 4.0, 7, 1, 5.0);
   EXPECT_EQ(conv_.CheckAutoRecord(base12, &n, &e, &u, &msg), 1) << "an autonomous fix is not asked for its base";
   G2Data few = Fix(100);
@@ -584,7 +587,7 @@ TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
   });
   for (int round = 0; round < 20; ++round) {
     // A reference-style averaging asks for nothing: it must not loosen the rule's 5 satellites.
-    conv_.BeginAveraging(8, 0, 99, 0, 1000, 1000, 1, 1);
+    conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, 0, 1000, 1000, 1, 1);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(conv_.AddToAverage(Obs(0.01 * i, 0, 0, .01, .01, .01)), 1);
     conv_.SetAutoRecordRule(8, 5, 4.0, -1, round % 2, 0.5);
   }
@@ -608,7 +611,7 @@ TEST_F(GPSAveragingTest, ToleranceNoteOncePerChange) {
   });
   cfg.Edit([](gnssui::structProfileG2& p) {
     p.Tolerance = 1;
-    p.Tol[1].Solution = 0x8000;
+    p.Tol[1].Solution = gnss::kSolRtkFixed;
     p.Tol[1].SVMask = 10;
     p.Tol[1].PDOP = 4.0;
     p.Tol[1].SVs = 5;

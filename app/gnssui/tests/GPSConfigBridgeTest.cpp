@@ -33,7 +33,7 @@ TEST_F(GPSConfigBridgeTest, ReceiverCopyOfTheProfile) {
     p.GNSSModel = 0x20000001;
     gnssui::SetText(p.NTRIPCasterMountpoint, "M\xe9TRO");
     p.StopBits = 2;
-    p.Tol[2].Solution = 2048;
+    p.Tol[2].Solution = gnss::kSolRtkFloat;
   });
   cfg.LoadReceiverModel();
   ::CGPSConfig receiver;

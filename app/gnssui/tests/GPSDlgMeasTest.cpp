@@ -85,7 +85,7 @@ class GPSDlgMeasTest : public ShellTest {
     // Two epochs, no least time, RTK float or better.
     cfg.Edit([](structProfileG2& p) {
       p.Tolerance = 0;
-      p.Tol[0].Solution = 2048;
+      p.Tol[0].Solution = gnss::kSolRtkFloat;
       p.Tol[0].SVs = 5;
       p.Tol[0].PDOP = 4.0;
       p.Tol[0].ReferenceID = -1;
@@ -99,7 +99,7 @@ class GPSDlgMeasTest : public ShellTest {
     f.Position.Longitude = 15.5;
     f.Position.Height = 100.0;
     f.Position.SigmaNorth = f.Position.SigmaEast = f.Position.SigmaHeight = 0.01;
-    f.Position.SolutionType = 0x8000;
+    f.Position.SolutionType = gnss::kSolRtkFixed;
     f.Satellites.SatellitesUsed = 9;
     f.Satellites.PDOP = 1.5;
     f.Correction.Age = 1.0;

@@ -111,7 +111,7 @@ class RefTest : public ShellTest {
     f.Position.Longitude = 15.5;
     f.Position.Height = 100.0;
     f.Position.SigmaNorth = f.Position.SigmaEast = f.Position.SigmaHeight = 2.0;
-    f.Position.SolutionType = 8;
+    f.Position.SolutionType = gnss::kSolAutonomous;
     f.Satellites.SatellitesUsed = 9;
     f.Satellites.PDOP = 1.5;
   }

@@ -66,16 +66,21 @@ class GPSPositionTest : public ShellTest {
     std::filesystem::create_directories(mapping_);
     std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", mapping_ + "/egm96_15.gtx");
     ASSERT_EQ(conv_.SetMappingDirectory(L"GNSS"), 1);
-    CGPSPosition::SetJobValuesSource([this](CString& key, CString& geoid) {
+    // The application's own job values and system choice (the shared converter's) come back
+    // afterwards.
+    savedValues_ = CGPSPosition::SetJobValuesSource([this](CString& key, CString& geoid) {
       key = jobKey_;
       geoid = jobGeoid_;
     });
+    savedChoice_ = CGPSPosition::SetSystemChoice(nullptr);
   }
   void TearDown() override {
-    CGPSPosition::SetJobValuesSource(nullptr);
-    CGPSPosition::SetSystemChoice(nullptr);
+    CGPSPosition::SetJobValuesSource(std::move(savedValues_));
+    CGPSPosition::SetSystemChoice(std::move(savedChoice_));
     ShellTest::TearDown();
   }
+  CGPSPosition::JobValuesSource savedValues_;
+  CGPSPosition::SystemChoice savedChoice_;
   std::string mapping_;
   CGPSPosition conv_;
   CString jobKey_, jobGeoid_;

@@ -68,7 +68,7 @@ class StatusDialogsTest : public ShellTest {
     f.Position.SigmaNorth = 0.012;
     f.Position.SigmaEast = 0.018;
     f.Position.SigmaHeight = 0.03;
-    f.Position.SolutionType = 0x8000;
+    f.Position.SolutionType = gnss::kSolRtkFixed;
     f.Position.BaselineX = 3.0;
     f.Position.BaselineY = 4.0;
     f.Position.Time = gnss::UtcFromFields(2024, 5, 6, 7, 8, 9);
@@ -131,10 +131,10 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
     EXPECT_EQ(l.Writes(), writes + 1);
 
     // Autonomous, and RTK with a zero baseline vector: no baseline length.
-    rx.fix.Position.SolutionType = 8;
+    rx.fix.Position.SolutionType = gnss::kSolAutonomous;
     dlg.Refresh();
     EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kBaseline), Text(26696));
-    rx.fix.Position.SolutionType = 0x8000;
+    rx.fix.Position.SolutionType = gnss::kSolRtkFixed;
     rx.fix.Position.BaselineX = rx.fix.Position.BaselineY = 0.0;
     dlg.Refresh();
     EXPECT_EQ(l.Value(CGPSDlgDatumInfo::kBaseline), Text(26696));
@@ -163,7 +163,7 @@ TEST_F(StatusDialogsTest, PositionRowsFollowTheFix) {
     }
 
     // No position: thirteen rows in red, system, geoid, date and time still shown.
-    rx.fix.Position.SolutionType = 2;
+    rx.fix.Position.SolutionType = gnss::kSolNone;
     rx.fix.Position.Time = gnss::UtcFromFields(2024, 5, 7, 0, 0, 1);
     dlg.Refresh();
     int red = 0;

@@ -42,6 +42,7 @@ class GeoSelectDlgTest : public ShellTest {
     std::filesystem::create_symlink("/usr/share/proj/egm96_15.gtx", Host("Programs/mapping/egm96_15.gtx"));
     SetJobCoordSystem(L"");
     SetJobGeoidName(L"");
+    saved_ = TestApp().Settings();  // put back afterwards: the application outlives the test
     TestApp().Settings().datumHorz = L"EPSG:32633";
     TestApp().Settings().datumVert = L"egm96_15.gtx";
     TestApp().SetCoordinatesOriented(0);
@@ -50,8 +51,12 @@ class GeoSelectDlgTest : public ShellTest {
   }
   void TearDown() override {
     CGeoSelectDlg::SetRawRecordWriter({});
+    SetJobCoordSystem(L"");
+    SetJobGeoidName(L"");
+    TestApp().Settings() = saved_;
     ShellTest::TearDown();
   }
+  ProgramSettings saved_;
   // Selects an entry of a list by its text, as a tap would; a system by its key, which the list
   // shows before the system's name.
   static void Choose(CAnsweredGeoDlg& dlg, CComboEx& combo, int id, const wchar_t* text) {
@@ -80,7 +85,9 @@ TEST_F(GeoSelectDlgTest, OpensOnTheDefaultsListsNoLatLongOrFeetAndRecordsOnOk) {
       EXPECT_GE(d.m_systems.FindStringExact(-1, L"EPSG:26945 - NAD83 / California zone 5"), 0);
       Choose(d, d.m_groups, CGeoSelectDlg::kGroupList, L"World");
       Choose(d, d.m_systems, CGeoSelectDlg::kSystemList, L"EPSG:32633");
+      const size_t notices = d.notices.size();
       d.OnOK();
+      if (d.notices.size() > notices) d.EndDialog(IDCANCEL);  // a refused OK fails the test, not hangs it
     };
     EXPECT_EQ(dlg.DoModal(0), IDOK);
     EXPECT_TRUE(dlg.questions.empty());
@@ -132,8 +139,9 @@ TEST_F(GeoSelectDlgTest, ModeOneNoticeDefaultsKeyAndCancel) {
       EXPECT_TRUE(d.IsWindowVisible());
       EXPECT_EQ(TestApp().Settings().datumHorz, CString(L"EPSG:32634"));
       EXPECT_EQ(d.notices.back(), Text(27228));
+      const size_t notices = d.notices.size();
       if (ok) d.OnOK();
-      else d.OnCancel();
+      if (!ok || d.notices.size() > notices) d.OnCancel();
     };
     EXPECT_EQ(dlg.DoModal(1), ok ? IDOK : IDCANCEL);
     EXPECT_EQ(cs.size(), ok ? 1u : 0u);

@@ -44,7 +44,7 @@ inline std::vector<G2Data> ReadFixes(const std::string& path) {
     f.Position.Time = Time(line);
     f.Position.SigmaNorth = f.Position.SigmaEast = eph;
     f.Position.SigmaHeight = epv;
-    f.Position.SolutionType = 8;
+    f.Position.SolutionType = gnss::kSolAutonomous;
     f.Satellites.SatellitesUsed = 8;
     f.Satellites.PDOP = 1.9;
     f.Satellites.HDOP = 1.1;

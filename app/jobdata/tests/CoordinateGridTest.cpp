@@ -289,6 +289,51 @@ TEST_F(PointSearchTest, NamesAndCoordinateBoundsSelectTheMatchingGridRows) {
   }
 }
 
+// Names alone are found through the name tag; what that selects is what a walk over every row
+// selects (the same list with a coordinate bound that every point meets), in name order and
+// sorted by other columns, for single names, ranges either way round, lists that name a point
+// twice, names the job does not have, and an end that is not plain ASCII; a row selected
+// before and not matching now loses its selection.
+TEST_F(PointSearchTest, NamesFoundThroughTheNameTagSelectWhatAWalkOverTheRowsSelects) {
+  const wchar_t* names[] = {L"1",  L"2",   L"5", L"9", L"10",      L"12", L"100", L"A1",
+                            L"A2", L"A10", L"B", L"b", L"\u00C91", L"Z9", L"-3"};
+  double e = 50;
+  for (const wchar_t* n : names) ASSERT_EQ(Store(n, 1000 + e, e -= 3, 1), 1);
+  Collection().SetupBrowseGrid(&grid, 0);
+  auto selected = [&] {
+    std::vector<int> rows;
+    for (int r = 1; r < grid.GetRowCount(); ++r) {
+      const bool on = (grid.GetItemState(r, 1) & GVIS_SELECTED) != 0;
+      for (int c = 2; c < grid.GetColumnCount(); ++c)
+        EXPECT_EQ((grid.GetItemState(r, c) & GVIS_SELECTED) != 0, on) << r << "," << c;
+      if (on) rows.push_back(r);
+    }
+    return rows;
+  };
+  const wchar_t* lists[] = {L"5", L"1, 5-9", L"9-5",  L"10-2", L"A1-A10", L"A10-A1",  L"2 2 1-5",   L"B",
+                            L"b", L"Q",      L"1-Z9", L"Z9",   L"-3",     L"\u00C91", L"A1-\u00C91"};
+  find.SetTarget(CFindDlg::kTargetGrid, &grid, 0);
+  for (int sort : {0, 2, -2}) {
+    if (sort != 0) Collection().SortByColumn(&grid, 0, std::abs(sort));
+    if (sort < 0) Collection().SortByColumn(&grid, 0, std::abs(sort));  // descending
+    for (const wchar_t* list : lists) {
+      SCOPED_TRACE(testing::Message() << sort << " " << CString(list).ToUtf8());
+      find.m_strNames = list;
+      find.m_strFirstMin = find.m_strFirstMax = L"";
+      SelectRows({1, grid.GetRowCount() - 1});  // rows selected before
+      const int byTag = find.Search(&Collection());
+      const std::vector<int> tagRows = selected();
+      find.m_strFirstMin = L"-1000000";
+      find.m_strFirstMax = L"1000000";
+      SelectRows({1, grid.GetRowCount() - 1});
+      const int byWalk = find.Search(&Collection());
+      EXPECT_EQ(byTag, byWalk);
+      EXPECT_EQ(tagRows, selected());
+    }
+  }
+  find.m_strFirstMin = find.m_strFirstMax = L"";
+}
+
 // The dialog in a window: the criteria come from its fields, the search selects the rows and
 // the surveyor is told how many matched; the second opening offers to clear the criteria.
 TEST_F(PointSearchTest, TheDialogSearchesWithItsFieldsAndTellsTheCount) {

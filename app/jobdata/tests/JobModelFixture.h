@@ -16,6 +16,7 @@
 #include "app/jobdata/LXDocLQ.h"
 #include "app/jobdata/ModelCollectionsLQ.h"
 #include "app/jobdata/ModelSeams.h"
+#include "app/jobdata/ZonesLQ.h"
 #include "app/jobdata/tests/JobDataFixture.h"
 #include "tools/calc/DCalc.h"
 #include "tools/model/PointType.h"
@@ -114,6 +115,8 @@ class JobModelTest : public JobDataTest {
     doc().Init(0);
     doc().m_jobPoints = &Collection();
     doc().cgPoints().SetJobPoints(&Collection());
+    // The document outlives the test: its stake list numbers this job's points from one.
+    doc().stakingList().Clear();
   }
   void TearDown() override {
     doc().m_jobPoints = nullptr;

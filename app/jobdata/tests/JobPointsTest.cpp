@@ -316,17 +316,25 @@ TEST_F(JobDataTest, OpeningAJobWithoutATableCreatesAnEmptyOne) {
   EXPECT_TRUE(Exists("Job/Fresh.dbf"));
   EXPECT_EQ(points->PointCount(), 0);
   EXPECT_EQ(points->FirstPoint(), nullptr);
-  // A table that is not a table is neither opened nor replaced.
-  Write("Job/Bad.dbf", "not a table");
+  ASSERT_EQ(Store(L"1", 1, 1), 1);
   points->SetPoints(nullptr);
-  auto* collection = new CgPointsLQ(nullptr);
-  points->SetPoints(collection);
-  collection->Table().SetCodebase(&code);
-  EXPECT_EQ(collection->OpenDatabase(L"\\Job\\Bad.dbf"), 0);
-  EXPECT_EQ(Read("Job/Bad.dbf"), "not a table");
-  EXPECT_FALSE(prompts.Messages().empty());
-  PNT p = Pnt(L"1", 1, 1);
-  EXPECT_EQ(points->StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 1), 0);
+  code.closeAll();
+  const std::string table = Read("Job/Fresh.dbf");
+  // A file that is no table (emptied, cut inside its header, another file) is neither opened
+  // nor replaced, with one message (its words: the program's flows).
+  for (const std::string& bad : {std::string("not a table"), std::string(), table.substr(0, 100)}) {
+    Write("Job/Bad.dbf", bad);
+    prompts.Clear();
+    auto* collection = new CgPointsLQ(nullptr);
+    points->SetPoints(collection);
+    collection->Table().SetCodebase(&code);
+    EXPECT_EQ(collection->OpenDatabase(L"\\Job\\Bad.dbf"), 0) << bad.size();
+    EXPECT_EQ(Read("Job/Bad.dbf"), bad);
+    EXPECT_EQ(prompts.Messages().size(), 1u) << bad.size();
+    PNT p = Pnt(L"1", 1, 1);
+    EXPECT_EQ(points->StorePoint(&p, 1, 1, 0, 0, 0, 0, 0, 1), 0);
+    points->SetPoints(nullptr);
+  }
 }
 
 TEST_F(JobDataTest, SlopeOffsetKeepsAPointWithoutElevationWithoutOne) {

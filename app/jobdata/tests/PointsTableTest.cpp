@@ -2,6 +2,7 @@
 // getters, the display texts of the coordinate grid and the LandXML element of a point.
 
 #include "app/jobdata/tests/JobDataFixture.h"
+#include "app/shell/tests/ShellTestSupport.h"
 #include "tools/base/DBUtils.h"
 #include "tools/base/LoadStr.h"
 #include "tools/model/FStream.h"
@@ -82,6 +83,7 @@ TEST_F(JobDataTest, ANameWrittenLeftAlignedReadsAsItsNameAndIsPutRightAligned) {
 }
 
 TEST_F(JobDataTest, TheGridShowsFieldsAsTheSurveyorReadsThem) {
+  TestApp();  // the role and surface texts are the application's, as in the program
   CCgPointDBLQ& t = Collection().Table();
   struct Case {
     const wchar_t* field;
@@ -92,8 +94,8 @@ TEST_F(JobDataTest, TheGridShowsFieldsAsTheSurveyorReadsThem) {
       {L"ELEVATION", L"", L""},
       {L"STATE", L"3", L"existing"},
       {L"PNTGEO", L"2", L"curve"},
-      {L"DTMATTRIB", L"12", L"ground"},
-      {L"ROLE", L"7", L"control point"},
+      {L"DTMATTRIB", L"12", L"Ground"},
+      {L"ROLE", L"7", L"Control point"},
       {L"CODE", L"TREE", L"TREE"},
   };
   for (const Case& c : cases) EXPECT_EQ(t.FormatField(c.field, c.raw), CString(c.shown)) << CString(c.field).ToUtf8();

@@ -81,7 +81,7 @@ class GnssRecordTest : public DemoJobTest {
     ASSERT_NE(points_, nullptr);
 
     // The job's system as the converter reads it from the job.
-    CGPSPosition::SetJobValuesSource([](CString& key, CString& geoid) {
+    savedValues_ = CGPSPosition::SetJobValuesSource([](CString& key, CString& geoid) {
       key = L"EPSG:32610";
       geoid = Text(27030);
     });
@@ -97,8 +97,10 @@ class GnssRecordTest : public DemoJobTest {
     g2_.DisconnectReceiver(0);
     g2_.SetServices(nullptr);
     tw::PumpMessages();  // the manager's last posts run while it and the job still stand
+    CGPSPosition::SetJobValuesSource(std::move(savedValues_));
     ShellTest::TearDown();
   }
+  CGPSPosition::JobValuesSource savedValues_;
   // The point's grid position in the job's unit from latitude minutes north of 49°.
   void Grid(double latMinutes, double& n, double& e) {
     double z = 0;

@@ -193,6 +193,72 @@ TEST_F(AsciiTest, EveryLineIsImportedOrRefusedWithItsNumber) {
   EXPECT_EQ(first.failed[0].line, 1);
 }
 
+// A coordinate or elevation the points cannot hold is refused as out of range; the null value
+// itself is refused as the null value as a coordinate and taken for no elevation.
+TEST_F(AsciiTest, ValuesBeyondTheRangeAreOutOfRangeAndTheNullValueIsNamedAsSuch) {
+  const UINT kNull = 29395, kOutOfRange = 29396, kStored = 0;
+  const struct {
+    const wchar_t* line;
+    UINT reason;
+  } cases[] = {
+      {L"A,-99999999,2,3", kNull},
+      {L"A,1,-99999999.05,3", kNull},
+      {L"A,1e308,2,3", kOutOfRange},
+      {L"A,1,-1e308,3", kOutOfRange},
+      {L"A,99999999,2,3", kOutOfRange},
+      {L"A,1,2,1e308", kOutOfRange},
+      {L"A,1,2,-1e9", kOutOfRange},
+      {L"A,1,2,-99999999", kStored},  // no elevation
+      {L"A,99999998.5,-99999998.5,3", kStored},
+  };
+  for (const auto& c : cases) {
+    PNT p;
+    CString reason;
+    const bool ok = ParseAsciiPoint(c.line, L',', 2, p, reason);
+    EXPECT_EQ(ok, c.reason == kStored) << CString(c.line).ToUtf8();
+    if (!ok) EXPECT_EQ(reason, ShellText(c.reason)) << CString(c.line).ToUtf8();
+  }
+}
+
+// What the next open of a job says of an import the program was stopped in: the points stored
+// and the line of the last one, counting the point it was storing when its record is in the
+// job (a name the job held before tells nothing); the marker goes once told.
+TEST_F(AsciiTest, AnUnfinishedImportIsToldHowFarItCame) {
+  tw::jobdata::SetAlphaNumericSetting(1);
+  ASSERT_EQ(Store(L"OLD", 1, 1, 1, L""), 1);
+  ASSERT_EQ(Store(L"P7", 1, 2, 1, L""), 1);
+  const struct {
+    const char* pending;
+    const char* told;
+  } cases[] = {
+      {"pending=9 1 P7", "5 of its 40 points were stored, up to line 9 of 41"},   // its record made it
+      {"pending=9 1 P8", "4 of its 40 points were stored, up to line 8 of 41"},   // it did not
+      {"pending=9 0 OLD", "4 of its 40 points were stored, up to line 8 of 41"},  // overwriting
+      {"pending=0 0 ", "4 of its 40 points were stored, up to line 8 of 41"},
+  };
+  const CString marker = ImportMarkerPath(L"\\Job\\", L"Job");
+  for (const auto& c : cases) {
+    Write("Job/Job.importing", std::string("coordinate import\nfile=\\Projects\\in.csv\nlines=41\npoints=40\nstored=4\n"
+                                           "last=8\n") +
+                                   c.pending + "\n" + std::string(300, ' '));
+    std::vector<CString> told;
+    EXPECT_TRUE(
+        ReportUnfinishedImport(*points, marker, [&](const CString&, const CString& text) { told.push_back(text); }));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].ToUtf8().find(c.told), std::string::npos) << told[0].ToUtf8();
+    EXPECT_NE(told[0].ToUtf8().find("in.csv"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(Host("Job/Job.importing")));
+  }
+  // No marker: nothing to tell. A marker cut short: the import did not end, how far is not known.
+  EXPECT_FALSE(ReportUnfinishedImport(*points, marker, nullptr));
+  Write("Job/Job.importing", "coordinate imp");
+  std::vector<CString> told;
+  EXPECT_TRUE(
+      ReportUnfinishedImport(*points, marker, [&](const CString&, const CString& text) { told.push_back(text); }));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0], ShellText(29403));
+}
+
 // A line of many megabytes is refused while it is read, without holding it: the lines around
 // it import, and the program's memory does not grow by the line's size.
 TEST_F(AsciiTest, AHugeLineIsRefusedWhileReadingInConstantMemory) {

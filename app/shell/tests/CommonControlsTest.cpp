@@ -379,6 +379,8 @@ TEST_F(ShellTest, AWaitDialogPastItsDeadlineTellsAndForgetsItsTask) {
   std::thread stale([] { TestApp().FinishWaitDialog(1, L"done"); });
   stale.join();
   EXPECT_EQ(TestApp().RunWaitDialog(L"Receiver", L"Connecting"), 2);
+  // That task's end comes too and is forgotten the same way: no wait of a later test takes it.
+  std::thread([] { TestApp().FinishWaitDialog(1, L"done"); }).join();
   TestApp().m_waitDeadlineMs = kept;
   ShellSetMessageHook(nullptr);
 }

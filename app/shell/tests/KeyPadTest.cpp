@@ -153,8 +153,9 @@ TEST_F(KeyPadTest, PasswordFieldsShowStarsAndShiftIsOffAtEveryOpening) {
   EXPECT_EQ(shiftAtOpen, 0);
 }
 
-// Until the calculator lands the application answers its start value: a typed value is kept
-// (OK), and an empty one counts as a cancelled calculator, which cancels the keypad.
+// Without the COGO tools (the test application installs none) the calculator answers its start
+// value: a typed value is kept (OK), and an empty one counts as a cancelled calculator, which
+// cancels the keypad.
 TEST_F(KeyPadTest, TheCalculatorEndsTheKeypadWithItsResultOrCancels) {
   ScriptedKeyPad pad;
   pad.script = [](ScriptedKeyPad& d) { d.RunCalculator(); };

@@ -1,5 +1,5 @@
 // Where the surveyor lands: the plain map screen's bar and its way back to the main menu, and
-// the sub-menus after an item that is not in this build.
+// the sub-menus after an item whose tool the test application has not installed.
 
 #include <cstdlib>
 #include <deque>
@@ -186,7 +186,7 @@ TEST_F(MenuFlowTest, AfterANotAvailableNoticeTheSubMenuItCameFromIsBack) {
   struct Case {
     const char* name;
     BOOL (CMenuApp::*menu)();
-    int position;  // an item whose work is not in this build
+    int position;  // an item whose tool the test application has not installed
     UINT title;
   };
   const Case cases[] = {{"calculations", &CMenuApp::CalculationsMenu, 1, 19014},

@@ -685,4 +685,34 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
   TestApp().SetInstType(64);
 }
 
+// The program's link replaced while the bar refresh its last reply posted still waits for the
+// user-interface thread (as the application's services are swapped): the refresh runs later and
+// touches nothing of the link that is gone (under AddressSanitizer it wrote into the freed host).
+TEST_F(InstrumentBarWindow, ARefreshLeftWaitingByAReplacedLinkTouchesNothingOfIt) {
+  tw::testing::PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  tw::testing::LineInstrumentSimulator sim(pty, Family::Mzq);
+  {
+    CT2ProgramServices services(TestApp());
+    T2& t2 = *services.TotalStation();
+    pty.MapTo(L"COM8:");
+    ASSERT_EQ(t2.SelectModel(0x40001), 1);
+    T2PortSettings port;
+    port.port = 8;
+    port.baud = 38400;
+    t2.SetPortSettings(port);
+    ASSERT_NE(services.CreateInstrumentBar(frame_), nullptr);
+    sim.Aim(33, 91, 12.5);
+    g_onLevelDialog = [] { CWnd::GetActiveWindow()->PostMessage(WM_COMMAND, IDOK); };
+    frame_->SetTimer(0x7A11, 20, &LevelTimer);
+    ASSERT_EQ(t2.Connect(), 1);  // returns once the level window that opens with it is closed
+    frame_->KillTimer(0x7A11);
+    // The reply's refresh is posted by the receive thread; nothing lets it through before the
+    // link goes (its end joins that thread, so the post is made by then).
+    TSObservation obs;
+    ASSERT_EQ(t2.Measure(obs, 2), 1);
+  }
+  PumpFor(20);
+}
+
 }  // namespace

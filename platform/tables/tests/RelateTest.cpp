@@ -1,5 +1,8 @@
 // Browsing a table through a relation set: tag order, sort expressions, queries, rows.
 
+#include <map>
+#include <string>
+
 #include "platform/tables/tests/TableTestSupport.h"
 
 namespace {
@@ -91,6 +94,63 @@ TEST_F(RelateTest, ARowListIsTakenAgainAtTheTopAfterADeletion) {
   ASSERT_TRUE(it.isValid());
   EXPECT_STREQ(it.data().alias(), "Alias");
   EXPECT_FALSE(it.next());
+}
+
+// The row that shows a record, asked with the table on that record: the row a walk of the
+// browse reaches it at, in the tag's order, a sort's and a query's (0 for a record left out);
+// after the table changed, the rows taken again. The browse stays on its row.
+TEST_F(RelateTest, TheRowOfTheCurrentRecordIsTheRowTheBrowseShowsItAt) {
+  // What a walk shows: each record's row, by name.
+  auto walk = [&] {
+    std::map<char, long> rows;
+    for (int rc = rel_.top(); rc == 0; rc = rel_.skip(1)) rows[Text(Field4(data_, "NAME")).back()] = rel_.row();
+    return rows;
+  };
+  const struct {
+    const char* sort;
+    const char* query;
+  } orders[] = {
+      {nullptr, nullptr}, {"DESCEND(Alias->NAME)", nullptr}, {"ASCEND(Alias->NORTH)", nullptr}, {nullptr, "NORTH > 0"}};
+  for (const auto& o : orders) {
+    SCOPED_TRACE(o.sort ? o.sort : o.query ? o.query : "tag");
+    ASSERT_EQ(rel_.sortSet(o.sort), 0);
+    ASSERT_EQ(rel_.querySet(o.query), 0);
+    ASSERT_EQ(rel_.top(), 0);
+    ASSERT_EQ(rel_.skip(1), 0);
+    for (int changed = 0; changed < 2; ++changed) {
+      // Asked first (after a change the rows are taken again then), walked after.
+      std::map<char, long> asked;
+      for (char name = '1'; name <= '6'; ++name) {
+        const std::string key = std::string("   ") + name;
+        asked[name] = data_.seek(key.c_str()) == r4success ? rel_.rowOfCurrent() : 0;
+      }
+      EXPECT_EQ(rel_.row(), 2);
+      const std::map<char, long> rows = walk();
+      for (char name = '1'; name <= '6'; ++name) {
+        const auto it = rows.find(name);
+        EXPECT_EQ(asked[name], it == rows.end() ? 0 : it->second) << name;
+      }
+      ASSERT_EQ(rel_.top(), 0);
+      ASSERT_EQ(rel_.skip(1), 0);
+      // A new record and a deleted one: the next round's rows are taken again.
+      if (changed == 0) {
+        ASSERT_EQ(data_.appendStart(), 0);
+        data_.blank();
+        Field4(data_, "NAME").assign("   6");
+        Field4(data_, "NORTH").assign("  50.000");
+        ASSERT_EQ(data_.append(), 0);
+        ASSERT_EQ(data_.seek("   2"), r4success);
+        data_.deleteRec();
+        ASSERT_EQ(data_.flush(), 0);
+      } else {
+        ASSERT_EQ(data_.go(4), 0);  // "2", out of the tag while deleted
+        data_.recall();
+        ASSERT_EQ(data_.seek("   6"), r4success);
+        data_.deleteRec();
+        ASSERT_EQ(data_.flush(), 0);
+      }
+    }
+  }
 }
 
 }  // namespace

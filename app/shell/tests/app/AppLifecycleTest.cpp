@@ -1,7 +1,7 @@
 // The application with its document template and main window, as the program runs it: job
-// creation through the application, job texts written as they are confirmed, and the shut-down
-// a close request from outside starts. A program of its own, because closing the main window
-// ends the toolkit's message loop for the rest of the process.
+// creation through the application, job texts written as they are confirmed and the menus
+// around the program settings. (The shut-down a close request starts has a program of its own
+// in close_dialog: closing the main window ends the toolkit's message loop for the process.)
 
 #include <deque>
 #include <functional>
@@ -155,26 +155,4 @@ TEST_F(AppTest, ClosedProgramSettingsLeadBackToTheJobMenu) {
   EXPECT_EQ(app.GetMenuApp().m_bReturnToJobMenu, 0);
   if (CMainFrame* frame = app.GetMainFrame()) frame->ShowMapToolbar(0);
   ASSERT_TRUE(app.GetFirstDocTemplate()->OpenDocumentFile(nullptr));  // closes the job
-}
-
-// A close request (a signal turned into a message by the framework) while a dialog is open:
-// the settings and the open job are written, the dialog ends, the main window closes and the
-// program's message loop is told to end with 0; no question is asked.
-TEST_F(AppTest, ACloseRequestSavesEverythingAndEndsTheOpenDialogs) {
-  CLindquayApp& app = TestApp();
-  ASSERT_TRUE(app.GetDocument()->CreateJob(L"\\Projects\\Site"));
-  app.GetJobInfo()[0] = L"Crew B";  // in memory only so far
-  app.GetStakeoutServices().Settings().tolerance = 0.02;
-  Scripted<CPrompt> open(L"Varnel Layout", app.m_pMainWnd);
-  open.script = [&](Scripted<CPrompt>&) { app.OnCloseRequest(); };
-  // The close ends the question first (as No); the shutdown follows once it has returned.
-  EXPECT_EQ(open.AskYesNo(L"Stake the next point?"), 0);
-  EXPECT_EQ(app.IsClosing(), 1);
-  EXPECT_NE(app.m_pMainWnd, nullptr);
-  tw::PumpUntil([](void*) { return TestApp().m_pMainWnd == nullptr; }, nullptr, 5000);
-  EXPECT_NE(Read("Programs/Tarnwell.ini").find("Tolerance=0.02"), std::string::npos);
-  EXPECT_NE(Read("Projects/Site/Site.ini").find("CrewMembers=Crew B"), std::string::npos);
-  EXPECT_EQ(app.m_pMainWnd, nullptr);
-  EXPECT_EQ(app.GetDocument() ? app.GetDocument()->GetJobFolder() : CString(), CString());
-  EXPECT_TRUE(ShellMessages().empty());
 }

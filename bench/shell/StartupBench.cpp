@@ -1,0 +1,231 @@
+// Run: bench_startup [rounds] [program] (default 7 rounds, TW_BENCH_SHORT=1: 2; the program
+// built beside the benchmark unless another is named, e.g. an older build's), best under
+// `taskset -c N`.
+// The program's first window beside a bare Qt window of the same size (bench_bare_window), each
+// started afresh on a virtual X display in alternating rounds: the time from starting the
+// process to the X server mapping its first window, and the process's resident size at that
+// moment. Prints each round, the median and range of each, and the ratios (ours / bare) of the
+// medians (goal: at most 1.5 for both) and their range over the rounds. The program runs on a
+// device folder of its own, prepared by one start before the rounds (the first start lays out
+// the sample job and the mapping folder), and is asked to end (SIGTERM) once its window shows,
+// as the bare window is. The display is DISPLAY's, or an Xvfb the benchmark starts when there
+// is none. The machine's load average is printed before and after.
+
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kScreen = "480x640";
+
+bool Short() {
+  const char* s = std::getenv("TW_BENCH_SHORT");
+  return s && *s && std::string(s) != "0";
+}
+
+std::string LoadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+std::string Cores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) != 0) return "?";
+  std::string out;
+  int count = 0;
+  for (int i = 0; i < CPU_SETSIZE; ++i)
+    if (CPU_ISSET(i, &set)) {
+      if (count++ < 16) out += (out.empty() ? "" : ",") + std::to_string(i);
+    }
+  return count > 16 ? std::to_string(count) + " cores" : out;
+}
+
+long ResidentKb(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
+  return -1;
+}
+
+// An Xvfb of our own when there is no display; its display name.
+pid_t g_xvfb = 0;
+std::string StartXvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  g_xvfb = fork();
+  if (g_xvfb == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? "" : ":" + number;
+}
+
+struct Display {
+  xcb_connection_t* c = nullptr;
+  bool Open(const std::string& name) {
+    c = xcb_connect(name.c_str(), nullptr);
+    if (!c || xcb_connection_has_error(c)) return false;
+    xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, screen->root, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(c);
+    return true;
+  }
+  void Drain() {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
+  }
+  // Waits for the next top-level window to be mapped; false past the limit.
+  bool WaitMapped(Clock::time_point limit) {
+    for (;;) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) {
+        const bool mapped = (e->response_type & ~0x80) == XCB_MAP_NOTIFY;
+        free(e);
+        if (mapped) return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(limit - Clock::now()).count();
+      if (left <= 0) return false;
+      pollfd p{xcb_get_file_descriptor(c), POLLIN, 0};
+      poll(&p, 1, static_cast<int>(std::min<long long>(left, 100)));
+    }
+  }
+};
+
+struct Start {
+  double seconds = -1;
+  long residentKb = -1;
+};
+
+// Starts the program, waits for its first window, reads its size, asks it to end and waits.
+Start Run(Display& x, const std::string& program, const std::string& display, const std::string& device) {
+  x.Drain();
+  Start s;
+  const auto t0 = Clock::now();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("TW_SCREEN", kScreen, 1);
+    setenv("TW_DEVICE_ROOT", device.c_str(), 1);
+    const std::string folder = std::filesystem::path(program).parent_path().string();
+    execl(program.c_str(), program.c_str(), folder.c_str(), nullptr);
+    _exit(127);
+  }
+  if (pid < 0) return s;
+  if (x.WaitMapped(t0 + std::chrono::seconds(60))) {
+    s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    s.residentKb = ResidentKb(pid);
+  }
+  kill(pid, SIGTERM);
+  // A program that does not end on the request is ended.
+  for (int i = 0; i < 300; ++i) {
+    if (waitpid(pid, nullptr, WNOHANG) == pid) return s;
+    usleep(20000);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, nullptr, 0);
+  return s;
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  if (v.empty()) return 0;
+  return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+void Line(const char* what, const std::vector<double>& v, const char* unit, double scale) {
+  std::printf("%-22s median %8.3f %s  range %.3f-%.3f\n", what, Median(v) * scale, unit,
+              *std::min_element(v.begin(), v.end()) * scale, *std::max_element(v.begin(), v.end()) * scale);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : Short() ? 2 : 7;
+  const std::string program = argc > 2 ? argv[2] : TW_PROGRAM_PATH, bare = TW_BARE_PATH;
+  std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+  if (display.empty()) display = StartXvfb();
+  Display x;
+  if (display.empty() || !x.Open(display)) {
+    std::fprintf(stderr, "no X display (DISPLAY, or Xvfb to start one)\n");
+    return 1;
+  }
+  std::string device = (std::filesystem::temp_directory_path() / "twstartupXXXXXX").string();
+  if (!mkdtemp(device.data())) return 1;
+  std::printf("first window: %s beside %s, %s, %d rounds, cores %s, load %s\n",
+              std::filesystem::path(program).filename().c_str(), std::filesystem::path(bare).filename().c_str(),
+              kScreen, rounds, Cores().c_str(), LoadAverage().c_str());
+  // The first start lays out the device folder.
+  if (Run(x, program, display, device).seconds < 0) {
+    std::fprintf(stderr, "the program showed no window\n");
+    return 1;
+  }
+  std::vector<double> ourTime, bareTime, ourRss, bareRss, timeRatio, rssRatio;
+  for (int r = 0; r < rounds; ++r) {
+    // Each goes first in every other round.
+    Start ours, peer;
+    if (r % 2) {
+      peer = Run(x, bare, display, device);
+      ours = Run(x, program, display, device);
+    } else {
+      ours = Run(x, program, display, device);
+      peer = Run(x, bare, display, device);
+    }
+    if (ours.seconds < 0 || peer.seconds < 0) {
+      std::fprintf(stderr, "round %d: a window did not show\n", r + 1);
+      continue;
+    }
+    ourTime.push_back(ours.seconds);
+    bareTime.push_back(peer.seconds);
+    ourRss.push_back(ours.residentKb / 1024.0);
+    bareRss.push_back(peer.residentKb / 1024.0);
+    timeRatio.push_back(ours.seconds / peer.seconds);
+    rssRatio.push_back(static_cast<double>(ours.residentKb) / static_cast<double>(peer.residentKb));
+    std::printf("round %d: ours %.3f s %.1f MB, bare %.3f s %.1f MB, ratio %.2f / %.2f\n", r + 1, ours.seconds,
+                ours.residentKb / 1024.0, peer.seconds, peer.residentKb / 1024.0, timeRatio.back(), rssRatio.back());
+    std::fflush(stdout);
+  }
+  if (ourTime.empty()) return 1;
+  Line("ours: first window", ourTime, "s", 1);
+  Line("bare: first window", bareTime, "s", 1);
+  Line("ours: resident", ourRss, "MB", 1);
+  Line("bare: resident", bareRss, "MB", 1);
+  std::printf("ratio of medians: time %.2f, resident %.2f (goal 1.5)\n", Median(ourTime) / Median(bareTime),
+              Median(ourRss) / Median(bareRss));
+  Line("ratio by round: time", timeRatio, " ", 1);
+  Line("ratio by round: res.", rssRatio, " ", 1);
+  std::printf("load after: %s\n", LoadAverage().c_str());
+  xcb_disconnect(x.c);
+  std::error_code ignored;
+  std::filesystem::remove_all(device, ignored);
+  if (g_xvfb > 0) {
+    kill(g_xvfb, SIGTERM);
+    waitpid(g_xvfb, nullptr, 0);
+  }
+  return 0;
+}
