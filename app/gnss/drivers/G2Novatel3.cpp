@@ -207,6 +207,12 @@ int G2Novatel3::ParseData(const char* bytes, int length) {
     std::lock_guard<std::mutex> g(m_portLock);
     std::snprintf(m_PromptPort, sizeof m_PromptPort, "%s", line.Find(L'1') >= 0 ? "com1" : "com2");
   }
+  // The board ends every answer with its prompt, a query's after its log: that prompt is the
+  // query's own, not the answer of a command sent meanwhile.
+  if (prompt && m_queryPromptOwed) {
+    m_queryPromptOwed = false;
+    return 0;
+  }
   char pendingAnsi[kCommandSize];
   PendingCommand(pendingAnsi, sizeof pendingAnsi);
   const bool query = (std::strstr(pendingAnsi, "log") && std::strstr(pendingAnsi, "once")) ||
@@ -309,6 +315,7 @@ int G2Novatel3::ParseData(const char* bytes, int length) {
   if (name == L"$GPZDA") result = 1;
   // A sentence above that published with acknowledge answered the query.
   if (m_ReplyStatus.load() == 0) result = 1;
+  if (result == 1) m_queryPromptOwed = true;
   return result;
 }
 
