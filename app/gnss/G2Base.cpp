@@ -117,7 +117,8 @@ DWORD G2Base::MonitorLoop() {
   char buffer[CGPSSerial::kSlotSize + 1];
   for (;;) {
     HANDLE stop = m_monitorStop;
-    const DWORD w = MsgWaitForMultipleObjects(1, &stop, FALSE, INFINITE, QS_ALLPOSTMESSAGE);
+    // On the links' clock, which may look at whether the port's messages have all been handled.
+    const DWORD w = CPortClock::Current().WaitMessage(1, &stop, INFINITE);
     if (w == WAIT_OBJECT_0 || m_stopping) break;
     MSG msg{};
     if (!PeekMessage(&msg, nullptr, portMessage, portMessage, PM_REMOVE)) {

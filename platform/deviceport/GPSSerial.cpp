@@ -75,7 +75,7 @@ CGPSSerial::WaitResult CGPSSerial::WaitFor(HANDLE event, DWORD ms) const {
     results[count++] = r;
   }
   CPortClock& clock = Clock();
-  const DWORD w = event ? clock.WaitAny(count, handles, ms) : clock.PauseAny(count, handles, ms);
+  const DWORD w = event ? clock.WaitReply(*this, count, handles, ms) : clock.PauseOnLine(*this, count, handles, ms);
   return w >= WAIT_OBJECT_0 && w < WAIT_OBJECT_0 + count ? results[w - WAIT_OBJECT_0] : kWaitTimedOut;
 }
 
@@ -99,6 +99,7 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
     m_device =
         CreateFile(DeviceName(port).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
+    SetLinePath(tw::ComPortPath(DeviceName(port)));
   }
   if (m_device == INVALID_HANDLE_VALUE) return kCannotOpen;
   Clock().Pause(nullptr, SettleMs());
@@ -124,10 +125,12 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
       dcb.fRtsControl = RTS_CONTROL_ENABLE;
     }
     if (!SetCommState(m_device, &dcb)) result = kCannotConfigure;
+    else m_lineRate.store(baud, std::memory_order_release);
   }
   if (result == kOpened && !keepSettings) {
     COMMTIMEOUTS t;
     t.ReadIntervalTimeout = 0xFFFFFFFFu;
+    CountUnread();
     if (!PurgeComm(m_device, PURGE_TXCLEAR) || !PurgeComm(m_device, PURGE_RXCLEAR) ||
         !SetCommMask(m_device, EV_RXCHAR) || !SetCommTimeouts(m_device, &t))
       result = kCannotConfigure;
@@ -151,6 +154,8 @@ int CGPSSerial::Open(DWORD consumerThread, int port, int baud, int dataBits, int
   if (result != kOpened) {
     // A device that opened but could not be configured is not left open.
     if (m_device != INVALID_HANDLE_VALUE) {
+      CountUnread();
+      SetLinePath(std::string());
       CloseHandle(m_device);
       m_device = INVALID_HANDLE_VALUE;
     }
@@ -204,6 +209,8 @@ int CGPSSerial::Close() {
   }
   m_replaying = false;
   if (m_device != INVALID_HANDLE_VALUE) {
+    CountUnread();
+    SetLinePath(std::string());
     CloseHandle(m_device);
     m_device = INVALID_HANDLE_VALUE;
   }
@@ -255,6 +262,23 @@ int CGPSSerial::ReadMessage(char* buffer, int* length, int slot) {
   return 1;
 }
 
+std::string CGPSSerial::LinePath() const {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  return m_linePath;
+}
+
+void CGPSSerial::SetLinePath(const std::string& path) {
+  std::lock_guard<std::mutex> guard(m_stateLock);
+  m_linePath = path;
+}
+
+void CGPSSerial::CountUnread() {
+  COMSTAT stat{};
+  DWORD errors = 0;
+  if (m_device != INVALID_HANDLE_VALUE && ClearCommError(m_device, &errors, &stat))
+    m_bytesRead.fetch_add(stat.cbInQue, std::memory_order_acq_rel);
+}
+
 void CGPSSerial::ReadWatch(int& on, int& seconds) const {
   std::lock_guard<std::mutex> guard(m_stateLock);
   on = m_inactivityOn;
@@ -276,6 +300,7 @@ int CGPSSerial::Write(const char* bytes, int length) {
   if (length <= 0) return 0;
   DWORD written = 0;
   const BOOL ok = WriteFile(m_device, bytes, static_cast<DWORD>(length), &written, nullptr);
+  m_bytesWritten.fetch_add(written, std::memory_order_acq_rel);
   if (!ok && GetLastError() == ERROR_OPERATION_ABORTED) {
     DWORD errors = 0;
     ClearCommError(m_device, &errors, nullptr);
@@ -317,6 +342,7 @@ void CGPSSerial::PostMessageText(const char* text, int length) {
   }
   TraceData("RX", text, length);
   ResetEvent(m_continue);
+  m_posted.fetch_add(1, std::memory_order_acq_rel);
   const uint32_t taken = m_taken.load(std::memory_order_acquire);
   PostThreadMessage(m_consumerThread, MessageId(), static_cast<WPARAM>(m_writeIndex), static_cast<LPARAM>(m_userValue));
   // The hand-off: the consumer frees the slot, or the reader goes on after 1000 ms (or at once
@@ -358,7 +384,7 @@ void CGPSSerial::ByteReader() {
       const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
       wait = std::min(wait, std::max(0L, due));
     }
-    const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
+    const int ready = Clock().WaitInput(*this, m_device, static_cast<DWORD>(wait), idle >= 0 && wait == idle);
     if (m_stop) break;
     if (ready < 0) {
       PostDeviceGone();
@@ -375,7 +401,9 @@ void CGPSSerial::ByteReader() {
       }
       char bytes[256];
       DWORD got = 0;
-      if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr)) {
+      const BOOL read = ReadFile(m_device, bytes, sizeof bytes, &got, nullptr);
+      m_bytesRead.fetch_add(got, std::memory_order_acq_rel);
+      if (!read) {
         const DWORD error = GetLastError();
         if (error == ERROR_INVALID_HANDLE || tw::IsDeviceGone(m_device)) {
           PostDeviceGone();
@@ -446,7 +474,7 @@ void CGPSSerial::BlockReader() {
       const long due = static_cast<long>(inactivitySeconds) * 1000 - static_cast<long>(now - lastMessage - reported);
       wait = std::min(wait, std::max(0L, due));
     }
-    const int ready = tw::WaitForSerialInput(m_device, static_cast<DWORD>(wait));
+    const int ready = Clock().WaitInput(*this, m_device, static_cast<DWORD>(wait), false);
     if (m_stop) break;
     if (ready < 0) {
       PostDeviceGone();
@@ -459,7 +487,9 @@ void CGPSSerial::BlockReader() {
       }
       char bytes[16];
       DWORD got = 0;
-      if (!ReadFile(m_device, bytes, sizeof bytes, &got, nullptr) && tw::IsDeviceGone(m_device)) {
+      const BOOL read = ReadFile(m_device, bytes, sizeof bytes, &got, nullptr);
+      m_bytesRead.fetch_add(got, std::memory_order_acq_rel);
+      if (!read && tw::IsDeviceGone(m_device)) {
         PostDeviceGone();
         return;
       }

@@ -35,7 +35,7 @@
 #include "platform/system/BluetoothLink.h"
 #include "platform/system/Handles.h"
 
-class CGPSSerial {
+class CGPSSerial : private CPortLine {
  public:
   static constexpr int kSlotCount = 150;
   static constexpr int kSlotSize = 2000;
@@ -163,6 +163,19 @@ class CGPSSerial {
   std::wstring DeviceName(int port) const;
   void CloseTrace();
   std::string PortDescription() const;
+  // The unread bytes waiting in the device count as taken from the line before a purge or a
+  // close drops them.
+  void CountUnread();
+
+  // CPortLine: what the port's clock may ask of the line during its waits.
+  std::string LinePath() const override;
+  uint64_t BytesWritten() const override { return m_bytesWritten.load(std::memory_order_acquire); }
+  uint64_t BytesRead() const override { return m_bytesRead.load(std::memory_order_acquire); }
+  int LineRate() const override { return m_lineRate.load(std::memory_order_acquire); }
+  bool MessagesTaken() const override {
+    return m_taken.load(std::memory_order_acquire) == m_posted.load(std::memory_order_acquire);
+  }
+  DWORD ConsumerThread() const override { return m_consumerThread; }
 
   std::vector<Slot> m_slots;
   int m_writeIndex = 0;
@@ -174,6 +187,15 @@ class CGPSSerial {
   HANDLE m_continue = nullptr;
   // Counts the messages the consumer has taken, raised after it sets the continue event.
   std::atomic<uint32_t> m_taken{0};
+  // Counts the messages the reader has handed over, raised before it posts one.
+  std::atomic<uint32_t> m_posted{0};
+  // The open device's tty (set by Open, cleared by Close; under m_stateLock) and the bytes to and
+  // from the line.
+  std::string m_linePath;
+  void SetLinePath(const std::string& path);
+  std::atomic<uint64_t> m_bytesWritten{0};
+  std::atomic<uint64_t> m_bytesRead{0};
+  std::atomic<int> m_lineRate{0};
   std::atomic<bool> m_stop{false};
   CPortClock* m_clock = nullptr;
   CPortClock& Clock() const { return m_clock ? *m_clock : CPortClock::Current(); }

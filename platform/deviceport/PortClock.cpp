@@ -4,6 +4,7 @@
 #include <chrono>
 #include <ctime>
 
+#include "platform/system/Serial.h"
 #include "platform/system/Sync.h"
 #include "platform/system/Threads.h"
 
@@ -31,6 +32,14 @@ SystemClock& TheSystemClock() {
 
 std::atomic<CPortClock*> g_current{nullptr};
 }  // namespace
+
+int CPortClock::WaitInput(const CPortLine&, HANDLE device, DWORD ms, bool) {
+  return tw::WaitForSerialInput(device, ms);
+}
+
+DWORD CPortClock::WaitMessage(DWORD count, const HANDLE* handles, DWORD ms) {
+  return MsgWaitForMultipleObjects(count, handles, FALSE, ms, QS_ALLPOSTMESSAGE);
+}
 
 bool CPortClock::Wait(HANDLE stop, uint32_t ms) { return WaitAny(stop ? 1 : 0, &stop, ms) == WAIT_OBJECT_0; }
 

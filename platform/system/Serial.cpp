@@ -325,6 +325,10 @@ int WaitForSerialInput(HANDLE port, DWORD milliseconds) {
   return r;
 }
 
+void WakeSerialWait(HANDLE port) {
+  if (auto p = detail::FindHandleAs<SerialPort>(port)) p->Wake();
+}
+
 namespace detail {
 
 bool IsSerialName(std::wstring_view name, std::string& ttyPath) {

@@ -180,5 +180,8 @@ bool IsDeviceGone(HANDLE port);
 // gone or the handle closed. A reader thread waits here instead of polling a port that
 // returns at once.
 int WaitForSerialInput(HANDLE port, DWORD milliseconds);
+// Ends a WaitForSerialInput in progress on the port now (it returns 0), or the next one to begin
+// when none is in progress.
+void WakeSerialWait(HANDLE port);
 
 }  // namespace tw

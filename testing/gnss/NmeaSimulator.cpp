@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "platform/system/Serial.h"
+#include "testing/instruments/PortTestClock.h"
 
 namespace tw::testing {
 
@@ -98,6 +99,7 @@ void NmeaSimulator::StartScript(std::vector<std::string> lines, int periodMs, bo
     periodMs_ = periodMs;
     next_ = 0;
     once_ = once;
+    ReportLocked();
   }
   if (wakeFd_[1] >= 0) (void)!::write(wakeFd_[1], "x", 1);
 }
@@ -135,13 +137,37 @@ bool NmeaSimulator::HeardLocked() {
 
 bool NmeaSimulator::WriteLocked(const std::string& bytes) {
   if (!HeardLocked() || !RateSettledLocked()) return false;
+  // Not quiet until the bytes are on the line and counted.
+  ReportLocked(true);
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(master_, bytes.data() + done, bytes.size() - done);
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
+    put_ += static_cast<uint64_t>(n);
   }
   return true;
+}
+
+void NmeaSimulator::ReportLocked(bool writing) {
+  // Quiet with nothing to send; with a script, only while the program keeps the line at another
+  // rate (nothing it would hear is sent then).
+  bool quiet = !writing && deferred_.empty();
+  int rate = 0;
+  if (quiet && !script_.empty() && periodMs_ > 0) {
+    termios t{};
+    pollfd hup{master_, 0, 0};
+    const bool held = master_ >= 0 && !(::poll(&hup, 1, 0) > 0 && (hup.revents & POLLHUP));
+    rate = held && ::tcgetattr(master_, &t) == 0 ? SpeedToBaud(::cfgetospeed(&t)) : 0;
+    quiet = rate != 0 && rate != baud_.load();
+  }
+  const Report now{taken_, put_, rate, quiet};
+  if (reported_ && now.taken == last_.taken && now.put == last_.put && now.rate == last_.rate &&
+      now.quiet == last_.quiet)
+    return;
+  reported_ = true;
+  last_ = now;
+  PortTestClock::ReportLine(slave_, taken_, put_, rate, quiet);
 }
 
 bool NmeaSimulator::RateSettledLocked() {
@@ -173,7 +199,9 @@ void NmeaSimulator::FlushAnswersLocked() {
 
 bool NmeaSimulator::Send(const std::string& bytes) {
   std::lock_guard<std::mutex> g(lock_);
-  return AnswerLocked(bytes);
+  const bool sent = AnswerLocked(bytes);
+  ReportLocked();
+  return sent;
 }
 
 std::string NmeaSimulator::Received() const {
@@ -215,6 +243,7 @@ void NmeaSimulator::Run() {
           RateSettledLocked();
           FlushAnswersLocked();
         }
+        ReportLocked();
       }
       if (!script_.empty() && periodMs_ > 0) {
         const long long left = (nextSend - NowNs()) / 1000000;
@@ -234,6 +263,7 @@ void NmeaSimulator::Run() {
       const ssize_t r = ::read(fd, buf, sizeof buf);
       if (r > 0) {
         std::lock_guard<std::mutex> g(lock_);
+        taken_ += static_cast<uint64_t>(r);
         received_.append(buf, static_cast<size_t>(r));
         if (chunkResponder_) {
           const std::string reply = chunkResponder_(std::string(buf, static_cast<size_t>(r)));
@@ -257,6 +287,7 @@ void NmeaSimulator::Run() {
           if (at != std::string::npos && at + key.size() + static_cast<size_t>(r) > received_.size())
             AnswerLocked(answer);
         }
+        ReportLocked();
         changed_.notify_all();
       } else if (r == 0 || (p[0].revents & (POLLHUP | POLLERR))) {
         // No program holds the slave open: wait a little instead of spinning on the hang-up.
@@ -284,6 +315,7 @@ void NmeaSimulator::Run() {
       }
       nextSend += static_cast<long long>(periodMs_) * 1000000;
       if (nextSend < NowNs()) nextSend = NowNs();
+      ReportLocked();
       callback = onSent_;
     }
     if (callback) callback(index, writtenAt);

@@ -9,9 +9,14 @@
 //    answer), and keeps everything the program wrote; an answer to a write made before the
 //    program's new rate has stood 20 ms waits until it has.
 // A thread of its own reads and writes the master; every member is safe from any thread.
+// It tells the test clock in place (PortTestClock::ReportLine) what it took from the line and
+// put on it, and whether it sends nothing more until the program writes again: nothing
+// streamed and no answer kept back. Then the program's waits on the line that only a time-out
+// can end pass at once on that clock.
 
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -75,6 +80,8 @@ class NmeaSimulator {
   bool HeardLocked();
   bool WriteLocked(const std::string& bytes);
   bool RateSettledLocked();
+  // Tells the test clock how the line stands when it changed (writing: bytes are about to go out).
+  void ReportLocked(bool writing = false);
   // An answer to the program: sent at once while the program's rate has stood, else kept until
   // it has (a program that writes as soon as it has set the rate hears the answer), or dropped
   // when the program leaves the rate meanwhile; false when it is not at the rate now.
@@ -95,6 +102,14 @@ class NmeaSimulator {
   size_t next_ = 0;
   std::map<std::string, std::string> answers_;
   std::string received_;
+  uint64_t taken_ = 0, put_ = 0;  // bytes read from the line and written to it
+  struct Report {
+    uint64_t taken, put;
+    int rate;
+    bool quiet;
+  };
+  Report last_{};  // the last report to the clock
+  bool reported_ = false;
   std::function<void(int, long long)> onSent_;
   std::function<std::string(const std::string&)> responder_;
   std::string partial_;

@@ -9,6 +9,7 @@
 #include "app/gnss/drivers/G2Javad.h"
 #include "app/gnss/GnssTime.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/framework/values/NullValue.h"
 #include "tools/base/TextUtils.h"
 
 namespace {
@@ -225,7 +226,8 @@ int G2Javad::ParseNavPos(CString line) {
     if (GetField(line, 10, f)) p.Longitude = ParseGrilAngle(f);
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
     double h = 0.0;
-    if (GetFieldDouble(line, 11, h)) p.Height = h - antenna;
+    // A record without the height gives none: the fix before it had its own.
+    p.Height = GetFieldDouble(line, 11, h) ? h - antenna : kNullValue;
     p.AntennaHeight = antenna;
     p.AntennaApplied = 1;
     G2DataSatelliteList& s = w.Satellites;

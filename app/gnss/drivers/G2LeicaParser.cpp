@@ -6,6 +6,7 @@
 #include "app/gnss/drivers/CommandFields.h"
 #include "app/gnss/drivers/G2Leica.h"
 #include "app/shell/SurveyUtility.h"
+#include "platform/framework/values/NullValue.h"
 
 namespace {
 
@@ -108,7 +109,8 @@ int G2Leica::ParseReply(const CString& line, int fields, const CString& type, co
     if (GetFieldDouble(line, 13, d)) p.Latitude = DegreesFromNmea(d);
     if (GetFieldDouble(line, 14, d)) p.Longitude = DegreesFromNmea(d);
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (GetFieldDouble(line, 15, d)) p.Height = d - antenna;
+    // A reply without the height gives none: the fix before it had its own.
+    p.Height = GetFieldDouble(line, 15, d) ? d - antenna : kNullValue;
     p.AntennaHeight = antenna;
     p.AntennaApplied = 1;
     GetFieldDouble(line, 16, p.SigmaNorth);

@@ -9,6 +9,7 @@
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "app/shell/SurveyUtility.h"
 #include "platform/deviceport/GPSSerial.h"
+#include "platform/framework/values/NullValue.h"
 #include "platform/system/Threads.h"
 #include "tools/base/TextUtils.h"
 
@@ -206,6 +207,12 @@ int G2Novatel3::ParseData(const char* bytes, int length) {
     std::lock_guard<std::mutex> g(m_portLock);
     std::snprintf(m_PromptPort, sizeof m_PromptPort, "%s", line.Find(L'1') >= 0 ? "com1" : "com2");
   }
+  // The board ends every answer with its prompt, a query's after its log: that prompt is the
+  // query's own, not the answer of a command sent meanwhile.
+  if (prompt && m_queryPromptOwed) {
+    m_queryPromptOwed = false;
+    return 0;
+  }
   char pendingAnsi[kCommandSize];
   PendingCommand(pendingAnsi, sizeof pendingAnsi);
   const bool query = (std::strstr(pendingAnsi, "log") && std::strstr(pendingAnsi, "once")) ||
@@ -226,7 +233,8 @@ int G2Novatel3::ParseData(const char* bytes, int length) {
     GetFieldDouble(line, 8, p.Latitude);
     GetFieldDouble(line, 9, p.Longitude);
     const double antenna = m_Config ? m_Config->GetAntennaHeight(1) : 0.0;
-    if (GetFieldDouble(line, 10, d)) p.Height = d - antenna;
+    // A log without the height gives none: the fix before it had its own.
+    p.Height = GetFieldDouble(line, 10, d) ? d - antenna : kNullValue;
     p.AntennaHeight = antenna;
     p.AntennaApplied = 1;
     GetFieldDouble(line, 13, p.SigmaNorth);
@@ -307,6 +315,7 @@ int G2Novatel3::ParseData(const char* bytes, int length) {
   if (name == L"$GPZDA") result = 1;
   // A sentence above that published with acknowledge answered the query.
   if (m_ReplyStatus.load() == 0) result = 1;
+  if (result == 1) m_queryPromptOwed = true;
   return result;
 }
 

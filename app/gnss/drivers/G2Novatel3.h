@@ -50,6 +50,8 @@ class G2Novatel3 : public G2Base {
 
  private:
   int m_LastRtcmCount = -1;
+  // A query's log answered it; its prompt is still to come (monitor thread).
+  bool m_queryPromptOwed = false;
   std::mutex m_portLock;
   char m_PromptPort[5] = {};
   char m_CorrectionPort[5] = {};

@@ -169,9 +169,9 @@ TEST_F(G2BaseTest, SilenceAndTheReturnOfDataToggleThePortState) {
   EXPECT_EQ(driver->SendCommand("WAIT\r\n", 0, 2, 1, 0), 2);
   EXPECT_EQ(driver->m_PortActive, 1);
   EXPECT_EQ(host.toolbarNotes, 0);
-  // ... and the watch is on again afterwards.
-  for (int i = 0; i < 40 && driver->m_PortActive == 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  EXPECT_EQ(driver->m_PortActive, 0);
+  // ... and the watch is on again afterwards: a second of silence is reported.
+  clock.Skip(1000);
+  EXPECT_TRUE(WaitFor([&] { return driver->m_PortActive == 0; }));
   EXPECT_EQ(host.toolbarNotes, 1);
   sim.Send("POS 3.0\r");
   for (int i = 0; i < 40 && driver->m_PortActive == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));

@@ -508,7 +508,10 @@ TEST_F(G2InternetTest, AStreamThatDoesNotStartSaysWhatHappened) {
     for (int i = 0; i < 40 && !s.stopping(); ++i) s.ReadFor(fd, 100);
   });
   client.SetCaster("127.0.0.1", silent.port(), "VRS", "u", "p", 0);
-  EXPECT_EQ(client.StartStream(8), 0);
+  {
+    tw::testing::PortTestClock::NothingComes nothing(clock);  // the start's wait runs out
+    EXPECT_EQ(client.StartStream(8), 0);
+  }
   EXPECT_GE(client.LastError().Find(L"fell silent"), 0) << Narrow(client.LastError());
   EXPECT_EQ(client.LastError().Find(L"ended"), -1) << Narrow(client.LastError());
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <fstream>
 #include <mutex>
 #include <set>
@@ -18,6 +19,7 @@
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/gnss/WaitFor.h"
 
 namespace {
 
@@ -45,6 +47,12 @@ class Oem3Link : public ::testing::Test {
       if (line == "log vera,once") return Nmea("VERA,1277,412345,HW 3-1 SW 4.45", true) + "com1>\r\n";
       if (line == "log prtka,once") return Prtka(0, 1, 4, 9) + "\r\ncom1>\r\n";
       if (line == "log gpzda,once") return Nmea("GPZDA,123456.00,5,7,2004,00,00", true) + "com1>\r\n";
+      // The rest of the poll's logs: a pass answered at once leaves the send lock free for the
+      // link's commands between passes.
+      if (line == "log gpgsa,once") return Nmea("GPGSA,A,3,04,05,09,12,,,,,,,,,2.5,1.3,2.1", true) + "com1>\r\n";
+      if (line == "log spha,once") return Nmea("SPHA,1277,412345.00,0.05,90.0,0,0,0", true) + "com1>\r\n";
+      if (line == "log rtkoa,once")
+        return Nmea("RTKOA,1277,412345.00" + std::string(30, ',') + "0", true) + "com1>\r\n";
       if (line.find(",once") != std::string::npos) return "com1>\r\n";
       return "\r\nCOM1>\r\n";
     });
@@ -54,6 +62,9 @@ class Oem3Link : public ::testing::Test {
     host.instrumentType = 4;
   }
   void TearDown() override {
+    // The link's threads end by time-outs too (a pass of the poll that the board no longer
+    // answers once the link stops reading).
+    clock.Flow();
     driver.reset();
     port.Close();
   }
@@ -80,6 +91,9 @@ TEST_F(Oem3Link, ConnectPollAndLinkSetUp) {
   driver->SetPortFlags(0, 0);
   driver->m_timing.secondMs = 100;
   driver->m_radioWaitMs[0] = driver->m_radioWaitMs[1] = driver->m_radioWaitMs[2] = 10;
+  // The time stands while the board answers: every answer comes in time however slowly the
+  // threads run, and a command the board leaves unanswered runs out at once.
+  clock.HoldForAnswers();
   ASSERT_EQ(driver->StartTask(1), 1);
   EXPECT_EQ(driver->PromptPort(), "com1");
   // The prompt that follows the version answer names the port, unless StopOutput came first.
@@ -92,13 +106,14 @@ TEST_F(Oem3Link, ConnectPollAndLinkSetUp) {
   G2Data d;
   driver->GetLatestData(d);
   EXPECT_EQ(d.Hardware.InfoText[1], L"4.45");
-  // The poll brings the position and the date.
-  for (int i = 0; i < 300; ++i) {
-    driver->GetLatestData(d);
-    if (d.Position.SolutionType == gnss::kSolRtkFixed && d.Position.Time == gnss::UtcFromFields(2004, 7, 5, 12, 34, 56))
-      break;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  // The poll's first pass, at once, brings the position and the date.
+  tw::testing::WaitFor(
+      [&] {
+        driver->GetLatestData(d);
+        return d.Position.SolutionType == gnss::kSolRtkFixed &&
+               d.Position.Time == gnss::UtcFromFields(2004, 7, 5, 12, 34, 56);
+      },
+      30000);
   EXPECT_EQ(d.Position.SolutionType, gnss::kSolRtkFixed);
   EXPECT_EQ(d.Position.Time, gnss::UtcFromFields(2004, 7, 5, 12, 34, 56));
   // A rover link on com2 with RTCM: every command answered.
@@ -146,6 +161,33 @@ TEST(Oem3Parser, SentencesAndTheRecordedStream) {
   G2Data r;
   d.GetLatestData(r);
   EXPECT_EQ(r.Position.Latitude, G2Data().Position.Latitude);
+}
+
+// The board answers every command with its prompt, a query with its log first: the prompt that
+// follows a query's log is the query's own and answers no command sent after it (which would
+// else count as done though the board never answered it).
+class PendingOem3 : public G2Novatel3 {
+ public:
+  using G2Novatel3::G2Novatel3;
+  int Answer(const char* command, const std::string& line) {
+    SetPendingCommand(command, static_cast<int>(std::strlen(command)));
+    m_ReplyStatus = 2;  // as the monitor sets it before each message
+    return ParseData(line.c_str(), static_cast<int>(line.size()));
+  }
+};
+
+TEST(Oem3Parser, AQuerysPromptAnswersNoLaterCommand) {
+  FakeG2Host host;
+  CGPSConfig config;
+  PendingOem3 d(&config, nullptr);
+  EXPECT_EQ(d.Answer("log prtka,once\r\n", Prtka(0, 1, 4)), 1);
+  EXPECT_EQ(d.Answer("accept com2 commands\r\n", "com1>"), 0);  // the query's prompt
+  EXPECT_EQ(d.Answer("accept com2 commands\r\n", "com1>"), 1);  // the command's own
+  EXPECT_EQ(d.PromptPort(), "com1");
+  // A query the board has no log for is answered by nothing but its prompt, which is then the
+  // next command's no more than before.
+  EXPECT_EQ(d.Answer("log rtkoa,once\r\n", "com1>"), 0);
+  EXPECT_EQ(d.Answer("unlogall com1\r\n", "com1>"), 1);
 }
 
 }  // namespace

@@ -141,6 +141,8 @@ TEST_F(G2TaskTest, ACancelledWaitDialogEndsTheWakeUpAtOnce) {
   sim.SetBaud(1200);  // no rate of the search reaches it
   driver = std::make_unique<G2NMEA>(&config, &port);
   driver->SetPortFlags(1, 0);  // the waits at their full length: 5 s a rate
+  // No wait ends by its time-out before the Cancel: only the Cancel can end the search.
+  clock.Hold();
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(driver->StartTask(1), G2Base::kTaskCancelled);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
@@ -148,6 +150,7 @@ TEST_F(G2TaskTest, ACancelledWaitDialogEndsTheWakeUpAtOnce) {
   EXPECT_TRUE(found.empty());
   driver.reset();
   port.Close();
+  clock.Flow();
 
   // The cancel was that task's: the next connect finds the receiver.
   sim.SetBaud(9600);
