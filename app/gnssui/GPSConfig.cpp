@@ -595,9 +595,8 @@ void CGPSConfig::FreeProfiles() {
   m_unreadSecrets.clear();
 }
 
-void CGPSConfig::TellKeyRefused(SecretKeyTrouble trouble) const {
+void CGPSConfig::KeyTroubleTexts(SecretKeyTrouble trouble, CString& why, CString& mend) {
   const CString path(tw::Utf8ToWide(SecretKeyPath()).c_str());
-  CString why, mend, text;
   switch (trouble) {
     case SecretKeyTrouble::OpenToOthers:
       why.Format(CLoadStr(26532).GetString(), path.GetString());
@@ -616,8 +615,23 @@ void CGPSConfig::TellKeyRefused(SecretKeyTrouble trouble) const {
       mend = CLoadStr(26537);
       break;
   }
+}
+
+void CGPSConfig::TellKeyRefused(SecretKeyTrouble trouble) const {
+  CString why, mend, text;
+  KeyTroubleTexts(trouble, why, mend);
   text.Format(CLoadStr(26531).GetString(), why.GetString());
   ShellShowMessage(CLoadStr(26530), text + L"\n" + mend);
+}
+
+bool CGPSConfig::CanStoreNewSecrets(CString& message) const {
+  std::string stored;
+  if (ProtectSecret("-", stored)) return true;
+  CString why, mend;
+  KeyTroubleTexts(SecretKeyTroubleKind(), why, mend);
+  message.Format(CLoadStr(26540).GetString(), why.GetString());
+  message += L"\n" + mend;
+  return false;
 }
 
 void CGPSConfig::FillProfileCombo(CComboBox* combo, int mode) {

@@ -153,6 +153,10 @@ class CGPSConfig {
   void SetNoteWriter(std::function<int(const CString&)> writer) { m_noteWriter = std::move(writer); }
   void SetLengthToJob(std::function<double(double)> convert) { m_lengthToJob = std::move(convert); }
 
+  // Whether a password or PIN typed now can be stored at the next save (the secrets' key can
+  // be used); when it cannot, message says so, why, and how to mend it.
+  bool CanStoreNewSecrets(CString& message) const;
+
   // --- What the configuration needs of the program around it -----------------------------
   // Traces (a key that was refused; never a value). Default: standard error.
   void SetTraceSink(std::function<void(const CString&)> sink) { m_trace = std::move(sink); }
@@ -163,6 +167,8 @@ class CGPSConfig {
   void Trace(const CString& text) const;
   // Tells the surveyor, on screen, why the secrets' key was refused and how to mend it.
   void TellKeyRefused(SecretKeyTrouble trouble) const;
+  // Why the key was refused and how to mend it, in the surveyor's words.
+  static void KeyTroubleTexts(SecretKeyTrouble trouble, CString& why, CString& mend);
   void Changed() const {
     if (m_changed) m_changed();
   }

@@ -336,6 +336,10 @@ void CPageGPSCfgMod::Store() {
     int v = 0;
     if (e && ParsePort(e->GetWindowText(), v)) field = static_cast<unsigned short>(v);
   };
+  // The passwords and PIN as they were: a new one that cannot be stored is said at once, not
+  // found missing at the next start.
+  const structProfileG2& before = m_config->Current();
+  const std::string secrets[] = {before.GSMPIN, before.GSMPassword, before.NetworkPassword, before.NTRIPPassword};
   m_config->Edit([&](structProfileG2& p) {
     const int type = Selected(m_items.source, mode == 8 ? p.MobileMode : p.InternetMode);
     if (mode == 8) p.MobileMode = type;
@@ -363,6 +367,12 @@ void CPageGPSCfgMod::Store() {
     text(m_items.casterAddress, p.NTRIPIPAddress);
     port(m_items.casterPort, p.NTRIPPort);
   });
+  const structProfileG2& after = m_config->Current();
+  const char* const now[] = {after.GSMPIN, after.GSMPassword, after.NetworkPassword, after.NTRIPPassword};
+  bool changed = false;
+  for (std::size_t i = 0; i < std::size(now); ++i) changed = changed || (now[i][0] && secrets[i] != now[i]);
+  CString message;
+  if (changed && !m_config->CanStoreNewSecrets(message)) ShowNotice(message);
 }
 
 void CPageGPSCfgMod::OnCancel() {

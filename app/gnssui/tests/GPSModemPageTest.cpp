@@ -2,11 +2,15 @@
 // texts and ports the profile fields cannot hold.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "app/gnssui/GPSModemPage.h"
+#include "app/gnssui/ProfileSecret.h"
 #include "app/shell/OptionTree.h"
 #include "app/shell/tests/ShellTestSupport.h"
+#include "platform/system/TextCodec.h"
 #include "testing/ScriptedDialog.h"
 
 using namespace gnssui;
@@ -114,6 +118,47 @@ TEST_F(GPSModemPageTest, RefusedTextsAndPorts) {
     EXPECT_STREQ(cfg.Current().NTRIPUsername, "");
     EXPECT_EQ(std::strcmp(cfg.Current().NTRIPPassword, "secret-pass"), 0);
   }
+}
+
+// A new password or PIN typed while the secrets' key is refused cannot be stored at the next
+// save: the page says so as it closes, why and how to mend it, instead of the value being found
+// missing at the next start. Nothing is said when no secret changed, or when the key is usable.
+TEST_F(GPSModemPageTest, ANewPasswordThatCannotBeStoredIsSaidSoAtOnce) {
+  const std::string key = Host("key/secret.key");
+  setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
+  std::string stored;
+  ASSERT_TRUE(ProtectSecret("made", stored));  // the key file exists, the user's alone
+  struct Case {
+    const char* what;
+    bool refused;
+    const wchar_t* password;  // typed into the caster's password, or nothing typed
+    bool told;
+  } cases[] = {
+      {"a new password, the key refused", true, L"new-pass", true},
+      {"nothing new, the key refused", true, nullptr, false},
+      {"a new password, the key usable", false, L"new-pass", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::permissions(
+        key, std::filesystem::perms::others_read,
+        c.refused ? std::filesystem::perm_options::add : std::filesystem::perm_options::remove);
+    Page page(&cfg);
+    page.script = [&](Page& d) {
+      if (c.password) d.m_items.casterPassword->SetWindowText(c.password);
+      d.OnCancel();
+    };
+    EXPECT_EQ(page.DoModal(), IDOK);
+    if (c.password) EXPECT_STREQ(cfg.Current().NTRIPPassword, "new-pass");  // used in this session
+    ASSERT_EQ(page.notices.size(), c.told ? 1u : 0u);
+    if (c.told) {
+      EXPECT_NE(page.notices[0].Find(L"cannot be stored"), -1) << page.notices[0].ToUtf8();
+      EXPECT_NE(page.notices[0].Find(L"chmod 600 " + CString(tw::Utf8ToWide(key).c_str())), -1)
+          << page.notices[0].ToUtf8();
+    }
+    cfg.Edit([](structProfileG2& p) { SetText(p.NTRIPPassword, "secret-pass"); });
+  }
+  unsetenv("TW_SECRET_KEY_FILE");
 }
 
 }  // namespace
