@@ -278,6 +278,19 @@ class JavadLink : public tw::testing::ReceiverLink<G2Javad, GrilScript> {
     driver->m_timing.secondMs = 100;
     return driver->StartTask(1);
   }
+  // The controller's internet link to an NTRIP caster on loopback, the corrections going to
+  // the data port COM57: at 9600 baud.
+  void UseCasterOnLoopback(int casterPort) {
+    structProfileG2& p = config.Profile();
+    p.CorrectionMode = 1024;
+    p.InternetMode = 8;
+    p.InternetDataPort = 57;
+    p.CorrectionBaud = 9600;
+    p.NTRIPIPAddress = L"127.0.0.1";
+    p.NTRIPPort = casterPort;
+    p.NTRIPUsername = L"user";
+    p.NTRIPPassword = L"secret";
+  }
   G2Topcon* topcon = nullptr;
 };
 
@@ -432,16 +445,8 @@ TEST_F(JavadLink, AMountPointTheCasterDoesNotHaveIsSaidSo) {
   NmeaSimulator data{9600};
   ASSERT_TRUE(data.ok());
   data.MapTo(L"COM57:");
-  structProfileG2& p = config.Profile();
-  p.CorrectionMode = 1024;
-  p.InternetMode = 8;
-  p.InternetDataPort = 57;
-  p.CorrectionBaud = 9600;
-  p.NTRIPIPAddress = L"127.0.0.1";
-  p.NTRIPPort = casterPort;
-  p.NTRIPUsername = L"user";
-  p.NTRIPPassword = L"secret";
-  p.NTRIPCasterMountpoint = L"VRS_GONE";
+  UseCasterOnLoopback(casterPort);
+  config.Profile().NTRIPCasterMountpoint = L"VRS_GONE";
   ASSERT_EQ(Connect(), 1);
   ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
   host.messages.clear();
@@ -463,16 +468,8 @@ TEST_F(JavadLink, InternetCorrectionsReachTheDataPort) {
   NmeaSimulator data{9600};
   ASSERT_TRUE(data.ok());
   data.MapTo(L"COM57:");
-  structProfileG2& p = config.Profile();
-  p.CorrectionMode = 1024;
-  p.InternetMode = 8;
-  p.InternetDataPort = 57;
-  p.CorrectionBaud = 9600;
-  p.CorrectionMsg = 2;
-  p.NTRIPIPAddress = L"127.0.0.1";
-  p.NTRIPPort = casterPort;
-  p.NTRIPUsername = L"user";
-  p.NTRIPPassword = L"secret";
+  UseCasterOnLoopback(casterPort);
+  config.Profile().CorrectionMsg = 2;
   ASSERT_EQ(Connect(), 1);
   ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
   // The start only tests the caster; the table the user chooses from is asked for on its own.
