@@ -210,9 +210,9 @@ int G2Base::SendData(const char* bytes, int length) {
 int G2Base::SendAndWaitVerdict(const char* bytes, int length, int timeout, int* verdict) {
   *verdict = 2;
   if (!bytes || !m_Port) return 0;
-  const int watchOn = m_watchOn;
-  const bool changed = watchOn == 1 && timeout > m_watchSeconds;
-  if (changed) m_Port->SetInactivityReport(0, m_watchSeconds);
+  const int watchOn = m_watchOn, watchSeconds = m_watchSeconds;
+  const bool changed = watchOn == 1 && timeout > watchSeconds;
+  if (changed) m_Port->SetInactivityReport(0, watchSeconds);
   if (length == 0) length = static_cast<int>(std::strlen(bytes));
   uint64_t seq = 0;
   {
@@ -237,7 +237,7 @@ int G2Base::SendAndWaitVerdict(const char* bytes, int length, int timeout, int* 
     if (came && m_latchedSeq == seq) *verdict = m_latchedStatus;
     m_pendingSeq = 0;
   }
-  if (changed) m_Port->SetInactivityReport(watchOn, m_watchSeconds);
+  if (changed) m_Port->SetInactivityReport(watchOn, watchSeconds);
   return came ? 1 : 0;
 }
 

@@ -419,8 +419,9 @@ class G2Base {
 
   int m_readerKind = 0;
   int m_setupOption = 0;
-  int m_watchOn = 1;
-  int m_watchSeconds = 4;
+  // The port watch as the link last set it: set on the screen's thread, read by the queue's.
+  std::atomic<int> m_watchOn{1};
+  std::atomic<int> m_watchSeconds{4};
   std::unique_ptr<G2Replay> m_replay;
   HANDLE m_task = nullptr;
   int m_taskCode = 0;

@@ -4,6 +4,7 @@
 // what the client sends (kept for the test) and answers as it likes: split answers, closes,
 // silence. The destructor closes everything and joins the thread.
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -43,7 +44,7 @@ class ScriptedTcpServer {
   mutable std::mutex lock_;
   std::string received_;
   int connections_ = 0;
-  bool stop_ = false;
+  std::atomic<bool> stop_{false};
   std::thread thread_;
 };
 

@@ -127,7 +127,10 @@ TEST_F(Oem3Link, ConnectPollAndLinkSetUp) {
   EXPECT_NE(std::find(link.begin(), link.end(), "sendhex com2 01030CF0"), link.end());
   EXPECT_NE(std::find(link.begin(), link.end(), "accept com2,rtcm"), link.end());
   // One unanswered command fails the set-up (the link task then stops the link).
-  silent.insert("accept com2 commands");
+  {
+    std::lock_guard<std::mutex> g(lock);  // the simulator's thread reads the set
+    silent.insert("accept com2 commands");
+  }
   EXPECT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 0);
   EXPECT_EQ(driver->StopLink(), 1);
 }

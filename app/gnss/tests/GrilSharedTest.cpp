@@ -57,6 +57,11 @@ class GrilShared : public ::testing::Test {
     out.swap(lines);
     return out;
   }
+  // A command the receiver is to refuse from now on (the simulator's thread reads the set).
+  void Refuse(const std::string& command) {
+    std::lock_guard<std::mutex> g(linesLock);
+    refused.insert(command);
+  }
 
   tw::testing::PortTestClock clock;
   FakeG2Host host;
@@ -75,7 +80,7 @@ TEST_F(GrilShared, CommandsEndWithLineFeedThenReturnAndLongOnesAreRefused) {
   EXPECT_TRUE(sim.WaitReceived(longest + "\n\r", 2000));
   sim.ClearReceived();
   EXPECT_EQ(gril::SendGrilCommand(driver, (longest + "b").c_str(), -1, 1, 100), 2);
-  refused.insert("%ack%set,/par/pos/pd/dyn,0");
+  Refuse("%ack%set,/par/pos/pd/dyn,0");
   EXPECT_EQ(gril::SetGrilDynamics(driver, 0, 1), 0);
   EXPECT_EQ(gril::SetGrilDynamics(driver, 1, 1), 1);
   EXPECT_EQ(gril::SetGrilDynamics(driver, 1, 0), 0);
@@ -92,7 +97,7 @@ TEST_F(GrilShared, OccupationEventsCarryCleanedTextsAndTheKnownAntenna) {
     name = model + L" with a very long name";
     return true;
   });
-  refused.insert("%ack%event,\"_DSC=kerb\"");  // replies do not count
+  Refuse("%ack%event,\"_DSC=kerb\"");  // replies do not count
   EXPECT_EQ(gril::AnnotateGrilLog(driver, 0, "P8", "kerb"), 1);
   char height[32];
   std::snprintf(height, sizeof height, "%%ack%%event,\"_ANH=%.3f\"", config.GetAntennaHeight(1));
