@@ -273,6 +273,10 @@ int T2::Connect() {
   m_connected = false;
   m_fellSilent = false;
   m_linkLost = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_triggerTailOwed = false;
+  }
   m_lastErrorText = 0;
   {
     std::lock_guard<std::mutex> guard(m_lock);

@@ -176,6 +176,7 @@ class T2 {
   int ParseImpulseReply(const char* text);
   int ParseEltaReply(const char* text);
   int ParseTriggerSeriesReply(const char* text, int length);
+  int ParseTriggerSeriesLines(std::string r);
   int Parse5600Reply(const char* text);
   int Parse5600RobotReply(const char* text);
   int ParseNonRoboticReply(const char* text);
@@ -437,6 +438,9 @@ class T2 {
   T2Model m_model{};          // under m_lock
   T2ReplyData m_reply;        // under m_lock; the streamed triple under m_trackMutex
   std::string m_lastCommand;  // under m_lock
+  // A trigger-series read answered before its answer's end (EOT): the lines still to come are
+  // that answer's, not the next command's (under m_lock).
+  bool m_triggerTailOwed = false;
 
   // The running connect: its thread (the owner's) and the progress window whose Cancel key ends
   // its waits; a measurement on that thread that waits long shows the second window.

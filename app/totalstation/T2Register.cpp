@@ -54,6 +54,20 @@ std::string Bare(const std::string& command) {
 int T2::ParseTriggerSeriesReply(const char* text, int length) {
   std::string r(text ? text : "", text && length > 0 ? static_cast<size_t>(length) : 0);
   if (size_t z = r.find('\0'); z != std::string::npos) r.resize(z);
+  // An instrument whose lines reach us one by one (a terminator at each line end) answers a
+  // read with its registers and then the EOT: once a register answered the read, the lines up
+  // to that EOT are the answer's tail and answer no command sent meanwhile.
+  const bool answerEnds = r.find(kEot) != std::string::npos;
+  if (m_triggerTailOwed) {
+    if (answerEnds) m_triggerTailOwed = false;
+    return 0;
+  }
+  const int result = ParseTriggerSeriesLines(std::move(r));
+  if (result == 1 && !answerEnds && StartsWith(m_lastCommand, "RG")) m_triggerTailOwed = true;
+  return result;
+}
+
+int T2::ParseTriggerSeriesLines(std::string r) {
   const std::string& last = m_lastCommand;
   int result = 0;
   const bool ackable = StartsWith(last, "WG,21") || StartsWith(last, "WG,27") || StartsWith(last, "WG,26") ||

@@ -112,6 +112,27 @@ TEST(RegisterInstruments, TriggerSeriesAnd5600Replies) {
     EXPECT_EQ(Feed(fresh, "RG\r\n", "\n9=42.123\r"), 0);
     EXPECT_EQ(fresh.Reply().status, kT2StatusAnglesPending);
   }
+  {
+    // The manual trigger's lines come one by one: a read of the angles is answered at its
+    // register 8, and the distance line and the EOT after it are that answer's tail, not the
+    // answer of the read sent meanwhile, which its own lines answer.
+    T2 manual;
+    manual.SetHost(&host);
+    manual.SelectModel(kManualTrigger);
+    manual.SetReplyStatus(kT2StatusAnglesPending);
+    EXPECT_EQ(Feed(manual, "RG\r\n", "7=123.3000\r"), 0);
+    EXPECT_EQ(Feed(manual, "RG\r\n", "\n8=87.1500\r"), 1);
+    manual.SetReplyStatus(kT2StatusNoDistance);  // the next read: angles and distance
+    EXPECT_EQ(Feed(manual, "RG\r\n", "\n9=42.123\r"), 0);
+    EXPECT_EQ(Feed(manual, "RG\r\n", "\n\x04"), 0);
+    EXPECT_EQ(manual.Reply().status, kT2StatusNoDistance);
+    EXPECT_EQ(Feed(manual, "RG\r\n", "7=124.0000\r"), 0);
+    EXPECT_EQ(Feed(manual, "RG\r\n", "\n8=87.1500\r"), 0);
+    EXPECT_EQ(Feed(manual, "RG\r\n", "\n9=43.000\r"), 1);
+    EXPECT_NEAR(manual.Reply().slopeDistance, 43.0, 1e-9);
+    EXPECT_EQ(Feed(manual, "TG\r\n", "\n\x04"), 0);  // the tail's EOT acknowledges no trigger
+    EXPECT_EQ(Feed(manual, "TG\r\n", "\x04"), 1);
+  }
 
   const ReplyCase trigger[] = {
       {"one register", "RG,7\r\n", "7=45.3000\r\n\x04", 1}, {"another register", "RG,7\r\n", "8=45.3000\r\n\x04", 0},
