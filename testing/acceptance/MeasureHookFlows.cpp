@@ -363,6 +363,53 @@ TEST_P(BacksightLock, TheBacksightShotDropsTheLockUnlessOnTheRemoteControlLink) 
 INSTANTIATE_TEST_SUITE_P(Links, BacksightLock, ::testing::Values(3, 1),
                          [](const auto& info) { return info.param == 3 ? "RemoteControl" : "Direct"; });
 
+// A manual trigger instrument (a register instrument whose reads end in EOT) on a slow line:
+// the lines of its answers reach the program one by one, so a read of the angles is answered at
+// its angle register while the distance line and the EOT are still to come. Those belong to
+// that answer: the backsight and a side shot after it are measured with their own distances
+// and the point stored where the shot puts it.
+TEST(MeasureHookFlows, AManualTriggerOnASlowLineMeasuresEachShotWithItsOwnDistance) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  SetInstrumentModel(device, 0x200004);
+  struct Trigger {
+    tw::testing::PortTestClock clock;  // the link's pauses pass at once
+    tw::testing::PseudoTerminal pty;
+    tw::testing::LineInstrumentSimulator sim{pty, tw::testing::LineInstrumentSimulator::Family::TriggerSeries};
+    Trigger() {
+      pty.MapTo(L"COM9:");
+      sim.SetLineGap(30);
+    }
+  };
+  std::unique_ptr<Trigger> instrument;
+  SessionOptions options;
+  options.prepare = [&] { instrument = std::make_unique<Trigger>(); };
+  const Shot shot{90, 88, 50};
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        NewMetricJob(d, L"Trig1");
+        StartConnect(d);
+        d.WaitFor([&] { return d.Title() == L"Electronic level" || d.Title() == L"Trig1"; }, "the connect's end");
+        if (d.Title() == L"Electronic level") d.Tap(L"OK");
+        d.WaitScreen(L"Trig1");
+        KeyInStationPoints(d, L"Trig1");
+        OpenSurveyScreen(d, L"Trig1");
+        SetUpOnBacksightWith(d, instrument->sim, L"Trig1", L"1", L"2", L"1.6");
+        instrument->sim.Aim(shot.hz, shot.zenith, shot.sd);
+        d.TapId(kMeasureKey);
+        d.WaitScreen(L"Store point");
+        d.Tap(L"Store");
+        d.WaitScreen(L"Varnel Layout - Trig1");
+        d.Terminate();
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::vector<TablePoint> points = ReadPointsTable(device.Projects() / "Trig1" / "Trig1.dbf");
+  ASSERT_EQ(points.size(), 3u);
+  ExpectReducedPoint(points[2], shot, "3");
+}
+
 // A trilateration point's code key opens the job's code list: the entry chosen becomes the
 // point's code, and leaving the list changes nothing.
 TEST(MeasureHookFlows, TheTrilaterationPointTakesItsCodeFromTheCodeList) {

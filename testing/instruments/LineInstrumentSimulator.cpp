@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 
 namespace tw::testing {
 
@@ -126,6 +128,8 @@ void LineInstrumentSimulator::SetNextReply(const std::string& bytes) {
 }
 
 void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) { pty_.Send(bytes); }
+
+void LineInstrumentSimulator::SetLineGap(int ms) { lineGapMs_ = ms; }
 
 namespace {
 // "$body*hh": the XOR of the body's bytes, as NMEA-style sentences carry it.
@@ -258,7 +262,15 @@ void LineInstrumentSimulator::Run() {
         pending.erase(0, end + 2);
       }
       const std::string reply = Answer(request);
-      if (!reply.empty()) pty_.Send(reply);
+      const int gap = lineGapMs_;
+      for (size_t at = 0; at < reply.size();) {
+        // With a gap, one line at a time (up to its LF, or the rest).
+        const size_t line = gap > 0 ? reply.find('\n', at) : std::string::npos;
+        const size_t end = line == std::string::npos ? reply.size() : line + 1;
+        if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
+        pty_.Send(reply.substr(at, end - at));
+        at = end;
+      }
     }
   }
 }

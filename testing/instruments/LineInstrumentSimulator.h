@@ -88,6 +88,9 @@ class LineInstrumentSimulator {
   void AnswerAgain(const std::string& request);
   // The bytes sent in answer to the next request instead of the table's.
   void SetNextReply(const std::string& bytes);
+  // A slow line (a real instrument at 1200 baud): the lines of each answer to a request that
+  // ends in CR LF reach the program one by one, ms apart, instead of in one write.
+  void SetLineGap(int ms);
   // Sends bytes on its own (stream records, the remote measure key).
   void SendSpontaneous(const std::string& bytes);
   // Laser meters: the reading of the aimed target as the meter pushes it when its key is
@@ -117,6 +120,7 @@ class LineInstrumentSimulator {
 
   PseudoTerminal& pty_;
   const Family family_;
+  std::atomic<int> lineGapMs_{0};
   mutable std::mutex lock_;  // guards everything below but the thread and the stop flag
   double hz_ = 0, zenith_ = 90, distance_ = 10, tiltX_ = 0, tiltY_ = 0;
   char angleUnit_ = '4';  // GSI instruments' angle unit code
