@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QWidget>
 #include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -27,6 +28,7 @@
 #include <thread>
 
 #include "app/ProgramMain.h"
+#include "app/shell/OptionTree.h"
 #include "platform/framework/Afx.h"
 #include "platform/framework/UiThread.h"
 #include "platform/framework/internal/Bridge.h"
@@ -547,6 +549,54 @@ void Driver::Choose(int id, const std::wstring& item) {
         return c && Plain(WindowText(c)) == Plain(item) && !QApplication::activePopupWidget();
       },
       "the box " + std::to_string(id) + " to show \"" + Narrow(item) + "\"");
+}
+
+namespace {
+// The shown row of an option list under the window whose label is the text, with its tree.
+COptionTreeItem* OptionRow(CWnd* parent, const std::wstring& label) {
+  for (CWnd* c = parent->GetWindow(GW_CHILD); c; c = c->GetWindow(GW_HWNDNEXT)) {
+    if (!c->IsWindowVisible()) continue;
+    if (auto* tree = dynamic_cast<COptionTree*>(c)) {
+      for (COptionTreeItem* row : tree->VisibleRows())
+        if (Plain(std::wstring(row->GetLabelText().GetString())) == Plain(label) && !row->m_bHidden) return row;
+    }
+    if (COptionTreeItem* row = OptionRow(c, label)) return row;
+  }
+  return nullptr;
+}
+}  // namespace
+
+void Driver::TapOption(const std::wstring& label) {
+  Note("tap the option \"" + Narrow(label) + "\"");
+  WaitUntil(
+      [&] {
+        CWnd* a = Screen();
+        COptionTreeItem* row = a ? OptionRow(a, label) : nullptr;
+        if (!row || row->IsReadOnly() || !row->GetTree()->IsWindowEnabled()) return false;
+        row->GetTree()->EnsureItemVisible(row);
+        QWidget* list = tw::detail::WidgetOf(row->GetTree()->GetList());
+        if (!list || !list->isVisible()) return false;
+        const CRect r = row->GetAttributeRect();
+        // Right of the value's left edge, where the row's value is drawn.
+        PostClickAt(list, QPointF(r.left + std::min(8, r.Width() / 2), (r.top + r.bottom) / 2.0));
+        return true;
+      },
+      "the option \"" + Narrow(label) + "\" to tap");
+  Settle();
+}
+
+void Driver::FillOption(const std::wstring& label, const std::wstring& text) {
+  TapOption(label);
+  auto editing = [&](bool holding) {
+    CWnd* a = Screen();
+    COptionTreeItem* row = a ? OptionRow(a, label) : nullptr;
+    auto* edit = dynamic_cast<COptionTreeItemEdit*>(row);
+    return edit && CWnd::GetFocus() == edit && (!holding || edit->GetWindowText().GetString() == text);
+  };
+  WaitUntil([&] { return editing(false); }, "the option \"" + Narrow(label) + "\" to open its field");
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Type(text);
+  WaitUntil([&] { return editing(true); }, "the option \"" + Narrow(label) + "\" to hold \"" + Narrow(text) + "\"");
 }
 
 std::wstring Driver::TextOf(int id) {

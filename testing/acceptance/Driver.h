@@ -89,6 +89,11 @@ class Driver {
   void ChoosePopup(const std::wstring& item);
   // The text of the control with the id on the active screen.
   std::wstring TextOf(int id);
+  // Taps the value of the option list's row with the label (the first row shown with it on the
+  // active screen), as a person opens the row's field or list.
+  void TapOption(const std::wstring& label);
+  // Opens the option list's text row with the label, selects its text and types the new one.
+  void FillOption(const std::wstring& label, const std::wstring& text);
 
   // The visible controls of the active screen, in order.
   std::vector<Control> Controls();

@@ -22,6 +22,8 @@ constexpr int kBackKey = 2;
 constexpr int kRoadName = 2978, kStartStation = 2906, kStartNorth = 2900, kStartEast = 2901;
 // The coordinate system choice's lists: the group, the system and the geoid.
 constexpr int kGroupList = 2788, kSystemList = 2787, kGeoidList = 1278;
+// The instrument screen's key that opens the chosen instrument's configuration ("...").
+constexpr int kConfigure = 1184;
 
 // From the start to the job menu: the tip of the day closed.
 void StartScreens(Driver& d);

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/gnssui/GPSLinkPage.h"
 #include "app/gnssui/ProfileSecret.h"
 #include "platform/system/TextCodec.h"
 #include "testing/acceptance/Driver.h"
@@ -425,6 +426,58 @@ TEST(GnssFlowsSecrets, ARefusedKeyFileKeepsTheStoredPasswordAndSaysHowToMendIt) 
     const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
     EXPECT_NE(ini.find("\nNTRIPPassword=" + stored + "\r\n"), std::string::npos) << "run " << run << "\n" << ini;
   }
+}
+
+// While the key file is refused, a new caster password typed on the modem page is used for the
+// session but cannot be stored: the page says so as it closes, why and how to mend the key, and
+// the settings file keeps the password stored before (never the new one in the clear).
+TEST(GnssFlowsSecrets, ANewPasswordTypedWhileTheKeyIsRefusedIsSaidNotToBeStored) {
+  DeviceFolder device;
+  const std::filesystem::path key = device.Root() / "key" / "secret.key";
+  ::setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
+  std::string stored;
+  const bool made = gnssui::ProtectSecret("caster-pw", stored);
+  ::unsetenv("TW_SECRET_KEY_FILE");
+  ASSERT_TRUE(made);
+  std::filesystem::permissions(key, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+  // A receiver with an NTRIP caster through its modem; the debug view offers the link page
+  // from the configuration menu without a connected receiver.
+  device.Write("Programs/Tarnwell.ini",
+               "[SETTINGS]\nViewDebug=YES\n[INSTRUMENT]\nType=4\nGNSSProfileRov=1\n[GNSS01]\n"
+               "GNSSProfile=Modem rover\nGNSSMode=4\nGNSSModel=65537\nPort=9\nBaud=9600\nCorrectionMode=8\n"
+               "MobileMode=8\nNTRIPPort=2101\nNTRIPPassword=" +
+                   stored + "\n");
+  SessionOptions options;
+  options.environment["TW_SECRET_KEY_FILE"] = key.string();
+  const SessionResult r = RunSession(
+      device,
+      [&](Driver& d) {
+        d.WaitText(L"cannot be read");
+        d.Tap(L"OK");
+        NewMetricJob(d, L"Mod1");
+        d.Tap(L"Instrument");
+        d.WaitScreen(L"Instrument");
+        EXPECT_EQ(d.TextOf(1216), L"Modem rover");
+        d.TapId(kConfigure);
+        d.WaitScreen(L"GNSS Configuration");
+        d.Tap(L"Modem (Debug Only)");
+        d.WaitScreen(L"Correction Link");
+        d.TapId(gnssui::CPageGPSCfgLnk::kSetup);
+        d.WaitScreen(L"Modem and Data Source");
+        d.FillOption(L"Password", L"new-pass");
+        d.Tap(L"Close");
+        d.WaitText(L"cannot be stored");
+        EXPECT_TRUE(d.ShowsText(L"chmod 600")) << d.Describe();
+        SavePicture(d, "modem-password-not-stored");
+        d.Tap(L"OK");
+        d.WaitScreen(L"Correction Link");
+        d.Terminate();  // the settings are saved as the program ends
+      },
+      options);
+  ASSERT_TRUE(r.flowPassed);
+  const std::string ini = device.Read(device.Programs() / "Tarnwell.ini");
+  EXPECT_NE(ini.find("\nNTRIPPassword=" + stored + "\r\n"), std::string::npos) << ini;
+  EXPECT_EQ(ini.find("new-pass"), std::string::npos) << ini;
 }
 
 // The system ends the program (SIGTERM) while the coordinate-system choice, still being made,

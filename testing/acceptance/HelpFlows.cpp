@@ -21,8 +21,6 @@ namespace {
 
 // The help viewer's text; the menus' item keys; the view-control bar's page and help keys.
 constexpr int kHelpText = 2901, kFirstItem = 50000, kLastItem = 50099, kViewPage = 1739, kViewHelp = 23;
-// The instrument screen's key that opens the chosen instrument's configuration ("...").
-constexpr int kConfigure = 1184;
 
 std::wstring Lower(std::wstring s) {
   std::transform(s.begin(), s.end(), s.begin(), [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });

@@ -30,7 +30,7 @@ using namespace tw::acceptance;
 
 namespace {
 // The instrument screen's kinds and its apply key (the left soft key).
-constexpr int kApplyKey = 1, kConfigure = 1184;
+constexpr int kApplyKey = 1;
 // The coordinate database's page key and map key.
 constexpr int kNextPage = 1739, kMapKey = 1186;
 // The point tool bar's point name and its draw key.
