@@ -423,18 +423,25 @@ TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
 
 // A port whose far end is gone is named in the message: before the open (the pseudo-terminal's
 // other side closed) and while the instrument is woken (its other side closes at the first
-// request). The wake-up's wait ends with the line, however long its time-out.
+// request). The wake-up's wait ends with the line, however long its time-out. A pseudo-terminal
+// made after the close (another test's instrument, in this process or another) does not take
+// the gone one's name: the program does not reach that instrument through the gone port.
 TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
   using Fault = LineInstrumentSimulator::Fault;
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
     link.pty.CloseMaster();
+    PseudoTerminal other;
+    ASSERT_TRUE(other.ok());
+    LineInstrumentSimulator otherSim(other, Family::Gsi8);
+    EXPECT_NE(other.slavePath(), link.pty.slavePath());
     EXPECT_EQ(link.t2.Connect(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextPortNotOpened);
     ASSERT_EQ(link.host.messages.size(), 1u);
     EXPECT_NE(link.host.messages[0].find(L"COM8"), std::wstring::npos) << link.host.messages[0];
     EXPECT_NE(link.host.messages[0].find(L"cannot be opened"), std::wstring::npos) << link.host.messages[0];
+    EXPECT_TRUE(otherSim.Requests().empty());
   }
   {
     LineLink link(Family::Gsi8, kGsi8);
