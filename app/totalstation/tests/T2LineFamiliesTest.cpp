@@ -427,7 +427,6 @@ TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
 // made after the close (another test's instrument, in this process or another) does not take
 // the gone one's name: the program does not reach that instrument through the gone port.
 TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
-  using Fault = LineInstrumentSimulator::Fault;
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
@@ -448,15 +447,11 @@ TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
     ASSERT_TRUE(link.pty.ok());
     // On the held clock the wake-up's wait has no end of its own: only the line's end ends it.
     link.clock.Hold();
-    link.sim.SetFault(Fault::Silent);
-    std::thread unplug([&link] {
-      for (int i = 0; i < 1000 && link.sim.Requests().empty(); ++i) Sleep(10);
-      link.pty.CloseMaster();
-    });
+    link.sim.GoAwayAtNextRequest();
     tw::testing::HangGuard guard(60, "the wake-up did not end with the line");
     EXPECT_EQ(link.t2.Connect(), 0);
     guard.Done();
-    unplug.join();
+    EXPECT_EQ(link.sim.Requests().size(), 1u);
     EXPECT_EQ(link.t2.IsConnected(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
     ASSERT_EQ(link.host.messages.size(), 1u);
