@@ -4,13 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "testing/HangGuard.h"
+#include "testing/gnss/WaitFor.h"
 #include "app/totalstation/tests/T2TestHost.h"
-#include "platform/system/Threads.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -22,6 +21,9 @@ using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kMzq = 0x40001, kKzrAdvanced = 0x40002, kKzrBasic = 0x40004, kRts = 0x4000001, kGsiOnline = 0x10002,
                    kGsi8 = 0x10004, kElta = 0x800001, kAllModels = 0x100001;
+// What the instrument sends on its own is handled by the receive thread as it comes: the tests
+// wait for its effect, however slowly a loaded machine runs the threads.
+constexpr int kHandledMs = 60000;
 
 // Every family connects over a pseudo-terminal and measures the aimed target.
 TEST(LineFamilies, ConnectAndMeasurePerFamily) {
@@ -69,15 +71,14 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
 
     // The stream record with nothing pending answers nothing but updates the stream.
     link.sim.SendSpontaneous("*ST,5,80,45.3000,90.0000,12.5\r\n");
-    for (int i = 0; i < 100 && link.t2.PrismLocked() != 1; ++i) Sleep(10);
-    EXPECT_EQ(link.t2.PrismLocked(), 1);
+    EXPECT_TRUE(tw::testing::WaitFor([&] { return link.t2.PrismLocked() == 1; }, kHandledMs));
     r = link.t2.Reply();
     EXPECT_NEAR(r.streamHz, 45.5, 1e-12);
     EXPECT_DOUBLE_EQ(r.streamDistance, 12.5);
 
     // The instrument's measure key.
     link.sim.SendSpontaneous("*RCA\r\n");
-    for (int i = 0; i < 100 && link.host.measureKeys == 0; ++i) Sleep(10);
+    EXPECT_TRUE(tw::testing::WaitFor([&] { return link.host.measureKeys != 0; }, kHandledMs));
     EXPECT_EQ(link.host.measureKeys, 1);
 
     // An ACK to "B" is no answer; the "B" record is, and writes the settings back through the
