@@ -93,7 +93,11 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
   {
     LineLink link(Family::KzrAdvanced, kKzrAdvanced);
     ASSERT_EQ(link.t2.Connect(), 1);
-    link.t2.SelectModel(kKzrAdvanced);               // the table's row again, before the connect settings' answers
+    link.t2.SelectModel(kKzrAdvanced);  // the table's row again, before the connect settings' answers
+    // An answer read while no command waits (the angle output the instrument sends on its own, or
+    // the settings record after the "B" command's ACK) answers none of the commands sent after it.
+    link.sim.SendSpontaneous("0,0900000,0453000\r\n");
+    EXPECT_TRUE(tw::testing::WaitFor([&] { return std::fabs(link.t2.Reply().hz - 45.5) < 1e-9; }, kHandledMs));
     EXPECT_EQ(link.Exchange("C\r\n", "Cx\r\n"), 0);  // "C" without a comma
     EXPECT_EQ(link.t2.ModelCopy().edmModes[5].command.length, 0);
     ASSERT_EQ(link.Exchange("C\r\n", "C,0\r\n"), 1);
