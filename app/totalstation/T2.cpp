@@ -685,8 +685,11 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand = commands[i].c_str();  // as text: a lone zero byte is no pending command
       if (acknowledged) m_reply.status = kT2StatusOk;
+      // Armed under the lock the receive thread answers under: an answer it counted before
+      // (to an earlier command, or to none) cannot end this command's wait.
+      ResetEvent(m_response);
+      m_awaitingReply = true;
     }
-    ResetEvent(m_response);
     if (model.pauseMarker != 0 && commands[i][0] == model.pauseMarker) {
       port.WaitFor(nullptr, static_cast<DWORD>(model.pauseMs));
       continue;
@@ -696,6 +699,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       m_linkLost = true;
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand.clear();
+      m_awaitingReply = false;
       break;
     }
     DWORD got;
@@ -704,6 +708,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       if (got == WAIT_OBJECT_0 && i == 0) result = 1;
       std::lock_guard<std::mutex> guard(m_lock);
       m_lastCommand.clear();
+      m_awaitingReply = false;
       if (got != WAIT_OBJECT_0 || m_reply.status != kT2StatusOk) allAcknowledged = false;
       if (got != WAIT_OBJECT_0 && progress->cancel && *progress->cancel) break;
       continue;
@@ -722,6 +727,7 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
       if (got == WAIT_OBJECT_0 + 1 || (got == WAIT_TIMEOUT && m_commandsWaiting > 0)) {
         std::lock_guard<std::mutex> guard(m_lock);
         m_lastCommand.clear();
+        m_awaitingReply = false;
         break;
       }
     } else {
@@ -730,7 +736,12 @@ int T2::Exchange(const char* text, int length, char separator, int waitCount, in
     if (got == WAIT_OBJECT_0 && i == 0) result = 1;
     std::lock_guard<std::mutex> guard(m_lock);
     m_lastCommand.clear();
+    m_awaitingReply = false;
     if (got != WAIT_OBJECT_0 || m_reply.status != kT2StatusOk) allAcknowledged = false;
+  }
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    m_awaitingReply = false;  // a pause that ends the text waits for nothing after it
   }
   if (acknowledged) *acknowledged = allAcknowledged && i == count;
   t_inExchange = false;
@@ -807,15 +818,24 @@ void T2::HandlePortMessage(int portIndex, int slot) {
     m_fellSilent = false;
     m_host->PostToolbarRefresh();
   }
-  if (DispatchReply(text, length, portIndex) == 1) {
-    SetEvent(m_response);
-    m_host->PostToolbarRefresh();
+  bool answered = false;
+  {
+    std::lock_guard<std::mutex> guard(m_lock);
+    answered = DispatchLocked(text, length, portIndex) == 1;
+    // Counted and signalled in one step, and only while a command waits: an answer read
+    // between two commands never ends the wait of the command sent after it.
+    if (answered && m_awaitingReply) SetEvent(m_response);
   }
+  if (answered) m_host->PostToolbarRefresh();
 }
 
 int T2::DispatchReply(const char* text, int length, int port) {
-  if (!text || length <= 0) return 0;
   std::lock_guard<std::mutex> guard(m_lock);
+  return DispatchLocked(text, length, port);
+}
+
+int T2::DispatchLocked(const char* text, int length, int port) {
+  if (!text || length <= 0) return 0;
   switch (m_model.code) {
     case 0x10001:
     case 0x10010: return ParseGeoComReply(text);

@@ -352,6 +352,7 @@ class T2 {
   static DWORD ReceiveEntry(LPVOID self);
   void ReceiveLoop();
   void HandlePortMessage(int port, int slot);
+  int DispatchLocked(const char* text, int length, int port);  // DispatchReply with m_lock held
   int InitialiseLink();
   // Writers of the streamed triple hold m_lock and the track mutex; readers hold either.
   void SetStream(double hz, double zenith, double distance, bool markNew);
@@ -438,6 +439,9 @@ class T2 {
   T2Model m_model{};          // under m_lock
   T2ReplyData m_reply;        // under m_lock; the streamed triple under m_trackMutex
   std::string m_lastCommand;  // under m_lock
+  // An exchange waits for the answer to m_lastCommand (under m_lock): only then does an answer
+  // the receive thread reads signal m_response.
+  bool m_awaitingReply = false;
   // A trigger-series read answered before its answer's end (EOT): the lines still to come are
   // that answer's, not the next command's (under m_lock).
   bool m_triggerTailOwed = false;

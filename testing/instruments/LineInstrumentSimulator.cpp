@@ -40,7 +40,11 @@ LineInstrumentSimulator::LineInstrumentSimulator(PseudoTerminal& pty, Family fam
     : pty_(pty), family_(family), thread_([this] { Run(); }) {}
 
 LineInstrumentSimulator::~LineInstrumentSimulator() {
-  stop_ = true;
+  {
+    std::lock_guard<std::mutex> guard(stopLock_);
+    stop_ = true;
+  }
+  stopped_.notify_all();
   thread_.join();
 }
 
@@ -131,6 +135,8 @@ void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) { pty_.S
 
 void LineInstrumentSimulator::SetLineGap(int ms) { lineGapMs_ = ms; }
 
+void LineInstrumentSimulator::GoAwayAtNextRequest() { goAway_ = true; }
+
 namespace {
 // "$body*hh": the XOR of the body's bytes, as NMEA-style sentences carry it.
 std::string WithXorChecksum(const std::string& body) {
@@ -206,6 +212,12 @@ std::string LineInstrumentSimulator::GsiDistanceWord(double metres, bool wide) {
 void LineInstrumentSimulator::Run() {
   std::string pending;
   while (!stop_) {
+    if (pty_.closed()) {
+      // Nothing more can come or go.
+      std::unique_lock<std::mutex> guard(stopLock_);
+      stopped_.wait(guard, [this] { return stop_.load(); });
+      return;
+    }
     const std::string got = pty_.Receive(50, 5);
     {
       std::string due;
@@ -290,6 +302,10 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     return {};
   }
   requests_.push_back(request);
+  if (goAway_.exchange(false)) {
+    pty_.CloseMaster();
+    return {};
+  }
   if (!nextReplies_.empty()) {
     const std::string reply = nextReplies_.front();
     nextReplies_.erase(nextReplies_.begin());

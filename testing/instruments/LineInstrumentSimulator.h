@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -91,6 +92,9 @@ class LineInstrumentSimulator {
   // A slow line (a real instrument at 1200 baud): the lines of each answer to a request that
   // ends in CR LF reach the program one by one, ms apart, instead of in one write.
   void SetLineGap(int ms);
+  // The instrument goes away at the next request: it takes the request (Requests lists it),
+  // answers nothing and closes its side of the line (PseudoTerminal::CloseMaster).
+  void GoAwayAtNextRequest();
   // Sends bytes on its own (stream records, the remote measure key).
   void SendSpontaneous(const std::string& bytes);
   // Laser meters: the reading of the aimed target as the meter pushes it when its key is
@@ -145,7 +149,11 @@ class LineInstrumentSimulator {
   std::chrono::steady_clock::time_point delayedAt_{};
   std::vector<std::string> acks_;    // ETX instruments: acknowledgements the program wrote back
   bool readingUnconfirmed_ = false;  // Disto: a pushed reading "cfm" confirms
+  std::atomic<bool> goAway_{false};
   std::atomic<bool> stop_{false};
+  // Once the line is closed the thread waits here for its end instead of looking at the line.
+  std::mutex stopLock_;
+  std::condition_variable stopped_;
   std::thread thread_;
 };
 

@@ -39,7 +39,8 @@ PseudoTerminal::PseudoTerminal() {
 
 PseudoTerminal::~PseudoTerminal() {
   if (!mapped_.empty()) tw::SetComPortPath(mapped_, "");
-  CloseMaster();
+  Close(false);
+  if (held_ >= 0) ::close(held_);
   if (wake_ >= 0) ::close(wake_);
 }
 
@@ -99,14 +100,21 @@ std::string PseudoTerminal::ReceiveUntil(const std::string& terminator, int time
   return out;
 }
 
-void PseudoTerminal::CloseMaster() {
+void PseudoTerminal::CloseMaster() { Close(true); }
+
+void PseudoTerminal::Close(bool keepNumber) {
   closing_ = true;
   if (wake_ >= 0) {
     const uint64_t one = 1;
     (void)!::write(wake_, &one, sizeof one);
   }
   std::scoped_lock guard(reading_, writing_);
-  if (master_ >= 0) ::close(master_);
+  if (master_ < 0) return;
+  // Opened before the master closes: afterwards the name is gone. Where a program holds the
+  // slave for its exclusive use and this process may not share it, the program's own open keeps
+  // the number while it lasts.
+  if (keepNumber && held_ < 0) held_ = ::open(slave_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  ::close(master_);
   master_ = -1;
 }
 

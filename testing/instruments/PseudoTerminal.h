@@ -30,12 +30,19 @@ class PseudoTerminal {
   // Reads until the text ends with terminator or timeoutMs passes.
   std::string ReceiveUntil(const std::string& terminator, int timeoutMs);
   // Closes the master: the instrument goes away. Safe while a simulator thread reads or
-  // writes: a wait in progress ends at once, and no read or write begins afterwards.
+  // writes: a wait in progress ends at once, and no read or write begins afterwards. The slave's
+  // name goes with it (a program opening it fails, as on an unplugged adapter), and no
+  // pseudo-terminal made afterwards, in this process or another, takes that name while this
+  // one lives: a program opening the gone port never reaches another test's instrument.
   void CloseMaster();
+  // Whether the master is closed (or closing).
+  bool closed() const { return closing_; }
 
  private:
   // Waits up to ms for the master to be readable or the close to begin: true when readable.
   bool WaitReadable(int ms);
+  // Closes the master; keepNumber: holds the slave open first, so that its number stays taken.
+  void Close(bool keepNumber);
 
   // reading_ serialises the reads, writing_ the writes; the close takes both, after it has
   // woken a wait in progress through wake_.
@@ -43,6 +50,9 @@ class PseudoTerminal {
   std::atomic<bool> closing_{false};
   int wake_ = -1;
   int master_ = -1;
+  // The slave held open from CloseMaster to the end: a pseudo-terminal's number is free again
+  // once neither side is open, and the kernel gives the lowest free number to the next one.
+  int held_ = -1;
   std::string slave_;
   std::wstring mapped_;
 };

@@ -4,13 +4,12 @@
 #include <cmath>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "testing/HangGuard.h"
+#include "testing/gnss/WaitFor.h"
 #include "app/totalstation/tests/T2TestHost.h"
-#include "platform/system/Threads.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
 
@@ -22,6 +21,9 @@ using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kMzq = 0x40001, kKzrAdvanced = 0x40002, kKzrBasic = 0x40004, kRts = 0x4000001, kGsiOnline = 0x10002,
                    kGsi8 = 0x10004, kElta = 0x800001, kAllModels = 0x100001;
+// What the instrument sends on its own is handled by the receive thread as it comes: the tests
+// wait for its effect, however slowly a loaded machine runs the threads.
+constexpr int kHandledMs = 60000;
 
 // Every family connects over a pseudo-terminal and measures the aimed target.
 TEST(LineFamilies, ConnectAndMeasurePerFamily) {
@@ -69,15 +71,14 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
 
     // The stream record with nothing pending answers nothing but updates the stream.
     link.sim.SendSpontaneous("*ST,5,80,45.3000,90.0000,12.5\r\n");
-    for (int i = 0; i < 100 && link.t2.PrismLocked() != 1; ++i) Sleep(10);
-    EXPECT_EQ(link.t2.PrismLocked(), 1);
+    EXPECT_TRUE(tw::testing::WaitFor([&] { return link.t2.PrismLocked() == 1; }, kHandledMs));
     r = link.t2.Reply();
     EXPECT_NEAR(r.streamHz, 45.5, 1e-12);
     EXPECT_DOUBLE_EQ(r.streamDistance, 12.5);
 
     // The instrument's measure key.
     link.sim.SendSpontaneous("*RCA\r\n");
-    for (int i = 0; i < 100 && link.host.measureKeys == 0; ++i) Sleep(10);
+    EXPECT_TRUE(tw::testing::WaitFor([&] { return link.host.measureKeys != 0; }, kHandledMs));
     EXPECT_EQ(link.host.measureKeys, 1);
 
     // An ACK to "B" is no answer; the "B" record is, and writes the settings back through the
@@ -92,7 +93,11 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
   {
     LineLink link(Family::KzrAdvanced, kKzrAdvanced);
     ASSERT_EQ(link.t2.Connect(), 1);
-    link.t2.SelectModel(kKzrAdvanced);               // the table's row again, before the connect settings' answers
+    link.t2.SelectModel(kKzrAdvanced);  // the table's row again, before the connect settings' answers
+    // An answer read while no command waits (the angle output the instrument sends on its own, or
+    // the settings record after the "B" command's ACK) answers none of the commands sent after it.
+    link.sim.SendSpontaneous("0,0900000,0453000\r\n");
+    EXPECT_TRUE(tw::testing::WaitFor([&] { return std::fabs(link.t2.Reply().hz - 45.5) < 1e-9; }, kHandledMs));
     EXPECT_EQ(link.Exchange("C\r\n", "Cx\r\n"), 0);  // "C" without a comma
     EXPECT_EQ(link.t2.ModelCopy().edmModes[5].command.length, 0);
     ASSERT_EQ(link.Exchange("C\r\n", "C,0\r\n"), 1);
@@ -423,33 +428,35 @@ TEST(LineFamilies, NoiseOnThePortIsNoConnection) {
 
 // A port whose far end is gone is named in the message: before the open (the pseudo-terminal's
 // other side closed) and while the instrument is woken (its other side closes at the first
-// request). The wake-up's wait ends with the line, however long its time-out.
+// request). The wake-up's wait ends with the line, however long its time-out. A pseudo-terminal
+// made after the close (another test's instrument, in this process or another) does not take
+// the gone one's name: the program does not reach that instrument through the gone port.
 TEST(LineFamilies, APortWhoseFarEndIsGoneIsNamed) {
-  using Fault = LineInstrumentSimulator::Fault;
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
     link.pty.CloseMaster();
+    PseudoTerminal other;
+    ASSERT_TRUE(other.ok());
+    LineInstrumentSimulator otherSim(other, Family::Gsi8);
+    EXPECT_NE(other.slavePath(), link.pty.slavePath());
     EXPECT_EQ(link.t2.Connect(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextPortNotOpened);
     ASSERT_EQ(link.host.messages.size(), 1u);
     EXPECT_NE(link.host.messages[0].find(L"COM8"), std::wstring::npos) << link.host.messages[0];
     EXPECT_NE(link.host.messages[0].find(L"cannot be opened"), std::wstring::npos) << link.host.messages[0];
+    EXPECT_TRUE(otherSim.Requests().empty());
   }
   {
     LineLink link(Family::Gsi8, kGsi8);
     ASSERT_TRUE(link.pty.ok());
     // On the held clock the wake-up's wait has no end of its own: only the line's end ends it.
     link.clock.Hold();
-    link.sim.SetFault(Fault::Silent);
-    std::thread unplug([&link] {
-      for (int i = 0; i < 1000 && link.sim.Requests().empty(); ++i) Sleep(10);
-      link.pty.CloseMaster();
-    });
+    link.sim.GoAwayAtNextRequest();
     tw::testing::HangGuard guard(60, "the wake-up did not end with the line");
     EXPECT_EQ(link.t2.Connect(), 0);
     guard.Done();
-    unplug.join();
+    EXPECT_EQ(link.sim.Requests().size(), 1u);
     EXPECT_EQ(link.t2.IsConnected(), 0);
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
     ASSERT_EQ(link.host.messages.size(), 1u);
