@@ -179,3 +179,20 @@ function(tw_add_fuzz_harness name)
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${name}.run CONTENT "$<TARGET_FILE:${name}>\n${corpus}\n")
   endif()
 endfunction()
+
+# tw_soname(<variable> <library file>)
+#   The shared-object name of a library file (libtiff.so -> "libtiff.so.6"), for the sources
+#   that load a library by its name when it is first needed (platform/system/LibraryByName.h).
+#   A library whose name cannot be read stops the configuration.
+function(tw_soname variable file)
+  set(soname "")
+  if(file)
+    execute_process(COMMAND objdump -p "${file}" OUTPUT_VARIABLE dump ERROR_QUIET)
+    string(REGEX MATCH "SONAME +([^ \n]+)" match "${dump}")
+    set(soname "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT soname)
+    message(FATAL_ERROR "The shared-object name of ${file} could not be read")
+  endif()
+  set(${variable} "${soname}" PARENT_SCOPE)
+endfunction()
