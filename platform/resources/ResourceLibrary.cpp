@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/framework/values/CString.h"
 #include "platform/system/TextCodec.h"
@@ -19,7 +18,9 @@
 namespace tw::res {
 
 struct ResourceModule::Impl {
-  std::map<UINT, std::wstring> texts;
+  // Kept as the library holds them (UTF-8) and made wide when asked for: a program asks for a
+  // few hundred of some three thousand texts.
+  std::map<UINT, std::string> texts;
   std::map<UINT, DialogTemplate> dialogs;
   std::map<UINT, std::string> bitmaps;
   std::map<UINT, IconData> icons;
@@ -162,12 +163,13 @@ std::uintptr_t FromHandle(HINSTANCE h) { return reinterpret_cast<std::uintptr_t>
 bool StringLoader(UINT id, std::wstring& out) { return LoadText(id, out); }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
+  const std::streamoff size = f.tellg();
+  if (size < 0) return false;
+  out.resize(static_cast<std::size_t>(size));
+  f.seekg(0);
+  return static_cast<bool>(f.read(out.data(), size)) || size == 0;
 }
 
 bool IsFile(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
@@ -207,7 +209,7 @@ bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
     }
     bool fresh_id = true;
     switch (static_cast<Kind>(kind)) {
-      case Kind::Text: fresh_id = fresh->texts.emplace(id, Utf8ToWide(payload)).second; break;
+      case Kind::Text: fresh_id = fresh->texts.emplace(id, std::move(payload)).second; break;
       case Kind::Dialog: {
         DialogTemplate d;
         if (!ParseDialog(bytes, start, start + size, d)) {
@@ -259,7 +261,7 @@ std::string ResourceModule::Serialize() const {
     w.Num<std::uint32_t>(static_cast<std::uint32_t>(payload.size()));
     w.out += payload;
   };
-  for (const auto& [id, t] : impl_->texts) record(Kind::Text, id, WideToUtf8(t));
+  for (const auto& [id, t] : impl_->texts) record(Kind::Text, id, t);
   for (const auto& [id, d] : impl_->dialogs) record(Kind::Dialog, id, DialogBytes(d));
   for (const auto& [id, b] : impl_->bitmaps) record(Kind::Bitmap, id, b);
   for (const auto& [id, ic] : impl_->icons)
@@ -271,7 +273,7 @@ std::string ResourceModule::Serialize() const {
 bool ResourceModule::Text(UINT id, std::wstring& out) const {
   const auto it = impl_->texts.find(id);
   if (it == impl_->texts.end()) return false;
-  out = it->second;
+  out = Utf8ToWide(it->second);
   return true;
 }
 const DialogTemplate* ResourceModule::Dialog(UINT id) const {
@@ -290,7 +292,7 @@ const std::string* ResourceModule::Sound(UINT id) const {
   const auto it = impl_->sounds.find(id);
   return it == impl_->sounds.end() ? nullptr : &it->second;
 }
-bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.emplace(id, std::move(text)).second; }
+bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.emplace(id, WideToUtf8(text)).second; }
 bool ResourceModule::AddDialog(UINT id, DialogTemplate dlg) {
   return impl_->dialogs.emplace(id, std::move(dlg)).second;
 }
@@ -346,13 +348,17 @@ std::string FindLibrary(const std::string& fileName) {
   return {};
 }
 
+namespace {
+HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path, std::string* error);
+}  // namespace
+
 HINSTANCE LoadModule(const std::string& path, std::string* error) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     if (error) *error = "cannot read " + path;
     return nullptr;
   }
-  return LoadModuleFromMemory(bytes.data(), bytes.size(), path, error);
+  return LoadModuleFromBytes(bytes, path, error);
 }
 
 HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::string& path, std::string* error) {
@@ -360,7 +366,12 @@ HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::st
     if (error) *error = path + ": no data";
     return nullptr;
   }
-  const std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string();
+  return LoadModuleFromBytes(data ? std::string(static_cast<const char*>(data), size) : std::string(), path, error);
+}
+
+namespace {
+
+HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path, std::string* error) {
   std::string why;
   auto mod = std::make_shared<ResourceModule>();
   if (!mod->Parse(bytes, why)) {
@@ -374,6 +385,8 @@ HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::st
   NoteCurrent();
   return ToHandle(h);
 }
+
+}  // namespace
 
 HINSTANCE LoadDefaultModule(std::string* error) {
   const std::string path = FindLibrary(kDefaultLibraryName);
