@@ -82,9 +82,19 @@ function(tw_unity_batches target)
   endif()
 endfunction()
 
+# tw_program_sections(<target>)
+#   Each function and variable in a section of its own, so that the programs' links leave out
+#   what nothing calls (--gc-sections, tw_program_link): less code to map at start-up.
+function(tw_program_sections target)
+  if(NOT TW_SANITIZE AND NOT TW_FUZZ)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
+endfunction()
+
 function(tw_add_library target)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
+  tw_program_sections(${target})
   tw_unity_batches(${target})
   if(A_DEPS)
     target_link_libraries(${target} PUBLIC ${A_DEPS})
