@@ -21,8 +21,8 @@ namespace {
 // OpenSSL's libcrypto, loaded when a secret is first protected or read: the program's start
 // has no use for it.
 tw::LibraryByName& CryptoLibrary() {
-  static tw::LibraryByName library(TW_CRYPTO_LIBRARY, "cipher (OpenSSL)");
-  return library;
+  static auto* library = new tw::LibraryByName(TW_CRYPTO_LIBRARY, "cipher (OpenSSL)");
+  return *library;
 }
 }  // namespace
 

@@ -23,8 +23,8 @@
 // no use for it.
 namespace {
 tw::LibraryByName& BluezLibrary() {
-  static tw::LibraryByName library(TW_BLUEZ_LIBRARY, "Bluetooth (BlueZ)");
-  return library;
+  static auto* library = new tw::LibraryByName(TW_BLUEZ_LIBRARY, "Bluetooth (BlueZ)");
+  return *library;
 }
 }  // namespace
 

@@ -21,8 +21,8 @@ namespace {
 // SQLite, loaded when the catalogue is first built (PROJ, which reads the same database, brings
 // it too).
 tw::LibraryByName& SqliteLibrary() {
-  static tw::LibraryByName library(TW_SQLITE_LIBRARY, "database (SQLite)");
-  return library;
+  static auto* library = new tw::LibraryByName(TW_SQLITE_LIBRARY, "database (SQLite)");
+  return *library;
 }
 }  // namespace
 

@@ -19,16 +19,19 @@
 namespace {
 // Without the library nothing can go on: the program checks for it at its start
 // (LoadProjLibrary), so a forwarding function that finds no library ends the program.
-tw::LibraryByName proj(TW_PROJ_LIBRARY, "coordinate-system");
+tw::LibraryByName& ProjLibrary() {
+  static auto* library = new tw::LibraryByName(TW_PROJ_LIBRARY, "coordinate-system");
+  return *library;
+}
 }  // namespace
 
 namespace tw::geo {
 
-bool LoadProjLibrary(std::string* error) { return proj.Load(error); }
+bool LoadProjLibrary(std::string* error) { return ProjLibrary().Load(error); }
 
 }  // namespace tw::geo
 
-#define TW_PROJ_FORWARD(ret, name, params, args) TW_FORWARD_TO_LIBRARY(proj, ret, name, params, args)
+#define TW_PROJ_FORWARD(ret, name, params, args) TW_FORWARD_TO_LIBRARY(ProjLibrary(), ret, name, params, args)
 
 TW_PROJ_FORWARD(const char*, proj_as_proj_string,
                 (PJ_CONTEXT * ctx, const PJ* obj, PJ_PROJ_STRING_TYPE type, const char* const* options),

@@ -23,12 +23,12 @@
 // has no use for them (libtiff brings four more libraries).
 namespace {
 tw::LibraryByName& TiffLibrary() {
-  static tw::LibraryByName library(TW_TIFF_LIBRARY, "picture (TIFF)");
-  return library;
+  static auto* library = new tw::LibraryByName(TW_TIFF_LIBRARY, "picture (TIFF)");
+  return *library;
 }
 tw::LibraryByName& JpegLibrary() {
-  static tw::LibraryByName library(TW_JPEG_LIBRARY, "picture (JPEG)");
-  return library;
+  static auto* library = new tw::LibraryByName(TW_JPEG_LIBRARY, "picture (JPEG)");
+  return *library;
 }
 }  // namespace
 

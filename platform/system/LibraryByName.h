@@ -6,6 +6,8 @@
 // reason when the library is missing; the functions of the library are then defined by the
 // module that uses it, each forwarding to the library's function of that name
 // (TW_FORWARD_TO_LIBRARY), so that the callers and the compiler see the library's own header.
+// A user makes its object once and never destroys it: static objects may still call the
+// library while the program ends.
 
 #include <mutex>
 #include <string>

@@ -25,8 +25,8 @@
 namespace {
 // ALSA, loaded when a sound device is first opened: the program's start has no use for it.
 tw::LibraryByName& AlsaLibrary() {
-  static tw::LibraryByName library(TW_ALSA_LIBRARY, "sound (ALSA)");
-  return library;
+  static auto* library = new tw::LibraryByName(TW_ALSA_LIBRARY, "sound (ALSA)");
+  return *library;
 }
 // Set once the library could not be loaded: the error text then says why there is no device.
 std::atomic<bool> gAlsaMissing{false};
