@@ -82,9 +82,19 @@ function(tw_unity_batches target)
   endif()
 endfunction()
 
+# tw_program_sections(<target>)
+#   Each function and variable in a section of its own, so that the programs' links leave out
+#   what nothing calls (--gc-sections, tw_program_link): less code to map at start-up.
+function(tw_program_sections target)
+  if(NOT TW_SANITIZE AND NOT TW_FUZZ)
+    target_compile_options(${target} PRIVATE -ffunction-sections -fdata-sections)
+  endif()
+endfunction()
+
 function(tw_add_library target)
   cmake_parse_arguments(A "" "LABEL" "SOURCES;DEPS;PRIVATE_DEPS;PCH" ${ARGN})
   add_library(${target} STATIC ${A_SOURCES})
+  tw_program_sections(${target})
   tw_unity_batches(${target})
   if(A_DEPS)
     target_link_libraries(${target} PUBLIC ${A_DEPS})
@@ -178,4 +188,21 @@ function(tw_add_fuzz_harness name)
     list(JOIN A_CORPUS "\n" corpus)
     file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/fuzz/${name}.run CONTENT "$<TARGET_FILE:${name}>\n${corpus}\n")
   endif()
+endfunction()
+
+# tw_soname(<variable> <library file>)
+#   The shared-object name of a library file (libtiff.so -> "libtiff.so.6"), for the sources
+#   that load a library by its name when it is first needed (platform/system/LibraryByName.h).
+#   A library whose name cannot be read stops the configuration.
+function(tw_soname variable file)
+  set(soname "")
+  if(file)
+    execute_process(COMMAND objdump -p "${file}" OUTPUT_VARIABLE dump ERROR_QUIET)
+    string(REGEX MATCH "SONAME +([^ \n]+)" match "${dump}")
+    set(soname "${CMAKE_MATCH_1}")
+  endif()
+  if(NOT soname)
+    message(FATAL_ERROR "The shared-object name of ${file} could not be read")
+  endif()
+  set(${variable} "${soname}" PARENT_SCOPE)
 endfunction()

@@ -610,6 +610,10 @@ void CGPSConfig::KeyTroubleTexts(SecretKeyTrouble trouble, CString& why, CString
       why = CLoadStr(26538);
       mend = CLoadStr(26539);
       break;
+    case SecretKeyTrouble::NoLibrary:
+      why = tw::Utf8ToWide(SecretKeyProblem()).c_str();
+      mend = CLoadStr(26541);
+      break;
     default:
       why.Format(CLoadStr(26534).GetString(), path.GetString());
       mend = CLoadStr(26537);

@@ -11,6 +11,51 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/system/LibraryByName.h"
+
+#ifndef TW_CRYPTO_LIBRARY
+#define TW_CRYPTO_LIBRARY "libcrypto.so"
+#endif
+
+namespace {
+// OpenSSL's libcrypto, loaded when a secret is first protected or read: the program's start
+// has no use for it.
+tw::LibraryByName& CryptoLibrary() {
+  static auto* library = new tw::LibraryByName(TW_CRYPTO_LIBRARY, "cipher (OpenSSL)");
+  return *library;
+}
+}  // namespace
+
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, RAND_bytes, (unsigned char* buf, int num), (buf, num))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), void, OPENSSL_cleanse, (void* ptr, size_t len), (ptr, len))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_EncodeBlock, (unsigned char* t, const unsigned char* f, int n),
+                      (t, f, n))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_DecodeBlock, (unsigned char* t, const unsigned char* f, int n),
+                      (t, f, n))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), EVP_CIPHER_CTX*, EVP_CIPHER_CTX_new, (void), ())
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), void, EVP_CIPHER_CTX_free, (EVP_CIPHER_CTX * c), (c))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_CIPHER_CTX_ctrl, (EVP_CIPHER_CTX * c, int type, int arg, void* ptr),
+                      (c, type, arg, ptr))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), const EVP_CIPHER*, EVP_aes_256_gcm, (void), ())
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_EncryptInit_ex,
+                      (EVP_CIPHER_CTX * c, const EVP_CIPHER* cipher, ENGINE* impl, const unsigned char* key,
+                       const unsigned char* iv),
+                      (c, cipher, impl, key, iv))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_EncryptUpdate,
+                      (EVP_CIPHER_CTX * c, unsigned char* out, int* outl, const unsigned char* in, int inl),
+                      (c, out, outl, in, inl))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_EncryptFinal_ex, (EVP_CIPHER_CTX * c, unsigned char* out, int* outl),
+                      (c, out, outl))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_DecryptInit_ex,
+                      (EVP_CIPHER_CTX * c, const EVP_CIPHER* cipher, ENGINE* impl, const unsigned char* key,
+                       const unsigned char* iv),
+                      (c, cipher, impl, key, iv))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_DecryptUpdate,
+                      (EVP_CIPHER_CTX * c, unsigned char* out, int* outl, const unsigned char* in, int inl),
+                      (c, out, outl, in, inl))
+TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, EVP_DecryptFinal_ex, (EVP_CIPHER_CTX * c, unsigned char* out, int* outl),
+                      (c, out, outl))
+
 namespace gnssui {
 namespace {
 
@@ -126,6 +171,14 @@ bool Unbase64(const std::string& text, std::vector<unsigned char>& out) {
   return true;
 }
 
+// The cipher's library, or the reason it cannot be loaded as the last problem.
+bool CipherLoaded() {
+  if (CryptoLibrary().Load()) return true;
+  std::lock_guard<std::mutex> guard(keyLock);
+  return Refuse(std::string("the cipher library ") + CryptoLibrary().Soname() + " cannot be loaded",
+                SecretKeyTrouble::NoLibrary);
+}
+
 struct CipherCtx {
   EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
   ~CipherCtx() { EVP_CIPHER_CTX_free(ctx); }
@@ -157,6 +210,7 @@ SecretKeyTrouble SecretKeyTroubleKind() {
 bool ProtectSecret(const std::string& plain, std::string& stored) {
   stored.clear();
   if (plain.empty()) return true;
+  if (!CipherLoaded()) return false;
   unsigned char key[kKeyLen];
   if (!LoadKey(key)) return false;
   std::vector<unsigned char> blob(kNonceLen + plain.size() + kTagLen);
@@ -185,6 +239,7 @@ SecretRead UnprotectSecret(const std::string& stored, std::string& plain) {
     plain = stored;
     return SecretRead::Plain;
   }
+  if (!CipherLoaded()) return SecretRead::Failed;
   std::vector<unsigned char> blob;
   if (!Unbase64(stored.substr(kPrefixLen), blob) || blob.size() < kNonceLen + kTagLen) return SecretRead::Failed;
   unsigned char key[kKeyLen];

@@ -38,6 +38,7 @@ enum class SecretKeyTrouble {
   OpenToOthers,  // other users may read or change the key file
   OtherOwner,    // another user owns the key file
   Unusable,      // the key file cannot be made, opened, examined or read, or is no plain file
+  NoLibrary,     // the cipher's library (OpenSSL's libcrypto) cannot be loaded
 };
 SecretKeyTrouble SecretKeyTroubleKind();
 

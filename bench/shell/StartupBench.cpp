@@ -10,6 +10,10 @@
 // the sample job and the mapping folder), and is asked to end (SIGTERM) once its window shows,
 // as the bare window is. The display is DISPLAY's, or an Xvfb the benchmark starts when there
 // is none. The machine's load average is printed before and after.
+// With TW_BENCH_SESSION_BUS=1 both run in a D-Bus session of the benchmark's own (a private
+// dbus-daemon), as on a desktop or a device: without one, the toolkit's accessibility bridge
+// starts dbus-launch to find the session bus when the first window with child widgets shows,
+// before that window maps (a bare window maps first and meets the same wait after).
 
 #include <poll.h>
 #include <sched.h>
@@ -84,6 +88,26 @@ std::string StartXvfb() {
   while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   return number.empty() ? "" : ":" + number;
+}
+
+// A session bus of our own; its address, empty when none could be started.
+pid_t g_bus = 0;
+std::string StartSessionBus() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  g_bus = fork();
+  if (g_bus == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", fd.c_str(), nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string address;
+  char c;
+  while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
+  close(fds[0]);
+  return address;
 }
 
 struct Display {
@@ -175,6 +199,16 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "no X display (DISPLAY, or Xvfb to start one)\n");
     return 1;
   }
+  const char* bus = std::getenv("TW_BENCH_SESSION_BUS");
+  if (bus && *bus && std::string(bus) != "0") {
+    const std::string address = StartSessionBus();
+    if (address.empty()) {
+      std::fprintf(stderr, "no session bus (dbus-daemon)\n");
+      return 1;
+    }
+    setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    std::printf("in a session bus of its own\n");
+  }
   std::string device = (std::filesystem::temp_directory_path() / "twstartupXXXXXX").string();
   if (!mkdtemp(device.data())) return 1;
   std::printf("first window: %s beside %s, %s, %d rounds, cores %s, load %s\n",
@@ -223,9 +257,10 @@ int main(int argc, char** argv) {
   xcb_disconnect(x.c);
   std::error_code ignored;
   std::filesystem::remove_all(device, ignored);
-  if (g_xvfb > 0) {
-    kill(g_xvfb, SIGTERM);
-    waitpid(g_xvfb, nullptr, 0);
-  }
+  for (pid_t helper : {g_xvfb, g_bus})
+    if (helper > 0) {
+      kill(helper, SIGTERM);
+      waitpid(helper, nullptr, 0);
+    }
   return 0;
 }

@@ -13,6 +13,27 @@
 #include <utility>
 
 #include "platform/bluetooth/Sdp.h"
+#include "platform/system/LibraryByName.h"
+
+#ifndef TW_BLUEZ_LIBRARY
+#define TW_BLUEZ_LIBRARY "libbluetooth.so"
+#endif
+
+// libbluetooth, loaded when a device is first asked for its services: the program's start has
+// no use for it.
+namespace {
+tw::LibraryByName& BluezLibrary() {
+  static auto* library = new tw::LibraryByName(TW_BLUEZ_LIBRARY, "Bluetooth (BlueZ)");
+  return *library;
+}
+}  // namespace
+
+TW_FORWARD_TO_LIBRARY(BluezLibrary(), sdp_session_t*, sdp_connect,
+                      (const bdaddr_t* src, const bdaddr_t* dst, uint32_t flags), (src, dst, flags))
+TW_FORWARD_TO_LIBRARY(BluezLibrary(), int, sdp_close, (sdp_session_t * session), (session))
+TW_FORWARD_TO_LIBRARY(BluezLibrary(), int, sdp_send_req_w4_rsp,
+                      (sdp_session_t * session, uint8_t* req, uint8_t* rsp, uint32_t reqsize, uint32_t* rspsize),
+                      (session, req, rsp, reqsize, rspsize))
 
 namespace tw::bluetooth {
 namespace {
@@ -77,6 +98,11 @@ bool AddChannel(const sdp::Element& record, std::vector<std::uint8_t>& channels)
 // only opens the link and carries the bytes.
 bool SerialPortChannels(std::uint64_t address, std::vector<std::uint8_t>& channels, std::string& error) {
   channels.clear();
+  if (!BluezLibrary().Load()) {
+    error = std::string("cannot ask the device for its services: the library ") + BluezLibrary().Soname() +
+            " cannot be loaded";
+    return false;
+  }
   bdaddr_t any{};
   bdaddr_t target = ToBdaddr(address);
   sdp_session_t* session = sdp_connect(&any, &target, SDP_RETRY_IF_BUSY);

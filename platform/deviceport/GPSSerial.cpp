@@ -41,10 +41,16 @@ void CopyTerminators(char* to, const char* from) {
 }
 }  // namespace
 
-CGPSSerial::CGPSSerial() : m_slots(kSlotCount) {
+CGPSSerial::CGPSSerial() {
   m_traceLabel = "Varnel Layout v2.1.3.4 (2011-05-12)";
   m_cancel = CreateEvent(nullptr, TRUE, FALSE, nullptr);
   m_gone = CreateEvent(nullptr, TRUE, FALSE, nullptr);
+}
+
+// The ring of messages (300 KB) is made when a device or a replay is first opened: most port
+// objects of a program's start never open one.
+void CGPSSerial::MakeSlots() {
+  if (m_slots.empty()) m_slots = std::vector<Slot>(kSlotCount);
 }
 
 CGPSSerial::~CGPSSerial() {
@@ -92,6 +98,7 @@ UINT CGPSSerial::MessageId() {
 std::wstring CGPSSerial::DeviceName(int port) const { return m_prefix + std::to_wstring(port) + L":"; }
 
 int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int parity, int openFlag, int keepSettings) {
+  MakeSlots();
   int result = kOpened;
   if (openFlag) {
     if (m_device != INVALID_HANDLE_VALUE) return kCannotOpen;
@@ -246,7 +253,9 @@ void CGPSSerial::SetInactivityReport(int on, int seconds) {
 }
 
 int CGPSSerial::ReadMessage(char* buffer, int* length, int slot) {
-  if ((m_device == INVALID_HANDLE_VALUE && !m_replaying) || slot < 0 || slot >= kSlotCount || !buffer) return 0;
+  if ((m_device == INVALID_HANDLE_VALUE && !m_replaying) || slot < 0 || slot >= static_cast<int>(m_slots.size()) ||
+      !buffer)
+    return 0;
   Slot& s = m_slots[static_cast<size_t>(slot)];
   {
     std::lock_guard<std::mutex> guard(s.lock);
@@ -629,6 +638,7 @@ double ZdaSeconds(std::string line) {
 
 int CGPSSerial::OpenReplayFile(DWORD consumerThread, const std::wstring& path, int userValue) {
   if (m_device != INVALID_HANDLE_VALUE || m_reader || m_replaying) return 0;
+  MakeSlots();
   {
     std::FILE* probe = std::fopen(tw::HostPath(path).c_str(), "rb");
     if (!probe) return 0;

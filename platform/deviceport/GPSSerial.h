@@ -146,6 +146,7 @@ class CGPSSerial : private CPortLine {
     char text[kSlotSize];
   };
 
+  void MakeSlots();
   static DWORD ReaderEntry(LPVOID self);
   static DWORD ReplayEntry(LPVOID self);
   void ReplayLoop();

@@ -11,6 +11,34 @@
 #include <set>
 
 #include "platform/geodesy/Geodesy.h"
+#include "platform/system/LibraryByName.h"
+
+#ifndef TW_SQLITE_LIBRARY
+#define TW_SQLITE_LIBRARY "libsqlite3.so"
+#endif
+
+namespace {
+// SQLite, loaded when the catalogue is first built (PROJ, which reads the same database, brings
+// it too).
+tw::LibraryByName& SqliteLibrary() {
+  static auto* library = new tw::LibraryByName(TW_SQLITE_LIBRARY, "database (SQLite)");
+  return *library;
+}
+}  // namespace
+
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_open_v2,
+                      (const char* filename, sqlite3** db, int flags, const char* vfs), (filename, db, flags, vfs))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_close, (sqlite3 * db), (db))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_prepare_v2,
+                      (sqlite3 * db, const char* sql, int bytes, sqlite3_stmt** statement, const char** tail),
+                      (db, sql, bytes, statement, tail))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), const char*, sqlite3_errmsg, (sqlite3 * db), (db))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), const unsigned char*, sqlite3_column_text,
+                      (sqlite3_stmt * statement, int column), (statement, column))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_column_int, (sqlite3_stmt * statement, int column),
+                      (statement, column))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_step, (sqlite3_stmt * statement), (statement))
+TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_finalize, (sqlite3_stmt * statement), (statement))
 
 namespace tw::geo {
 
@@ -93,6 +121,7 @@ WHERE p.auth_name = 'EPSG' AND p.deprecated = 0 AND cs.dimension = 2
 ORDER BY 1)sql";
 
 std::shared_ptr<const Catalogue> Build(std::string* error) {
+  if (!SqliteLibrary().Load(error)) return nullptr;
   PJ_CONTEXT* ctx = proj_context_create();
   const char* dbPath = proj_context_get_database_path(ctx);
   std::string path = dbPath ? dbPath : "";

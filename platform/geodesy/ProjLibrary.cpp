@@ -5,73 +5,33 @@
 // to the function of that name in the library, found once. The definitions follow proj.h's own
 // declarations, so the compiler checks each against PROJ's header.
 
-#include <dlfcn.h>
 #include <proj.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "platform/geodesy/Geodesy.h"
+#include "platform/system/LibraryByName.h"
 
 #ifndef TW_PROJ_LIBRARY
 #define TW_PROJ_LIBRARY "libproj.so"
 #endif
 
 namespace {
-
-struct Loaded {
-  void* handle = nullptr;
-  std::string error;
-};
-
-const Loaded& Library() {
-  static const Loaded loaded = [] {
-    Loaded l;
-    l.handle = dlopen(TW_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!l.handle) {
-      const char* why = dlerror();
-      l.error = "The coordinate-system library ";
-      l.error += TW_PROJ_LIBRARY;
-      l.error += " cannot be loaded";
-      if (why) l.error.append(": ").append(why);
-    }
-    return l;
-  }();
-  return loaded;
+// Without the library nothing can go on: the program checks for it at its start
+// (LoadProjLibrary), so a forwarding function that finds no library ends the program.
+tw::LibraryByName& ProjLibrary() {
+  static auto* library = new tw::LibraryByName(TW_PROJ_LIBRARY, "coordinate-system");
+  return *library;
 }
-
-// The library's function of that name. Without the library nothing can go on: the program
-// checks for it at its start (LoadProjLibrary), so this is a broken installation.
-template <class F>
-F Resolve(const char* name) {
-  const Loaded& l = Library();
-  void* f = l.handle ? dlsym(l.handle, name) : nullptr;
-  if (!f) {
-    if (l.handle) std::fprintf(stderr, "%s has no %s\n", TW_PROJ_LIBRARY, name);
-    else std::fprintf(stderr, "%s\n", l.error.c_str());
-    std::abort();
-  }
-  return reinterpret_cast<F>(f);
-}
-
 }  // namespace
 
 namespace tw::geo {
 
-bool LoadProjLibrary(std::string* error) {
-  const Loaded& l = Library();
-  if (!l.handle && error) *error = l.error;
-  return l.handle != nullptr;
-}
+bool LoadProjLibrary(std::string* error) { return ProjLibrary().Load(error); }
 
 }  // namespace tw::geo
 
-#define TW_PROJ_FORWARD(ret, name, params, args)           \
-  ret name params {                                        \
-    static const auto f = Resolve<decltype(&name)>(#name); \
-    return f args;                                         \
-  }
+#define TW_PROJ_FORWARD(ret, name, params, args) TW_FORWARD_TO_LIBRARY(ProjLibrary(), ret, name, params, args)
 
 TW_PROJ_FORWARD(const char*, proj_as_proj_string,
                 (PJ_CONTEXT * ctx, const PJ* obj, PJ_PROJ_STRING_TYPE type, const char* const* options),

@@ -4,10 +4,72 @@
 #include <setjmp.h>
 #include <tiffio.h>
 
+#include <cstdarg>
 #include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <limits>
+
+#include "platform/system/LibraryByName.h"
+
+#ifndef TW_TIFF_LIBRARY
+#define TW_TIFF_LIBRARY "libtiff.so"
+#endif
+#ifndef TW_JPEG_LIBRARY
+#define TW_JPEG_LIBRARY "libjpeg.so"
+#endif
+
+// libtiff and libjpeg, loaded when the first picture of their kind is read: the program's start
+// has no use for them (libtiff brings four more libraries).
+namespace {
+tw::LibraryByName& TiffLibrary() {
+  static auto* library = new tw::LibraryByName(TW_TIFF_LIBRARY, "picture (TIFF)");
+  return *library;
+}
+tw::LibraryByName& JpegLibrary() {
+  static auto* library = new tw::LibraryByName(TW_JPEG_LIBRARY, "picture (JPEG)");
+  return *library;
+}
+}  // namespace
+
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), TIFF*, TIFFOpen, (const char* name, const char* mode), (name, mode))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), void, TIFFClose, (TIFF * tif), (tif))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), TIFFErrorHandler, TIFFSetErrorHandler, (TIFFErrorHandler handler), (handler))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), TIFFErrorHandler, TIFFSetWarningHandler, (TIFFErrorHandler handler), (handler))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), int, TIFFIsTiled, (TIFF * tif), (tif))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), int, TIFFRGBAImageOK, (TIFF * tif, char message[1024]), (tif, message))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), int, TIFFReadRGBAStrip, (TIFF * tif, uint32_t row, uint32_t* raster),
+                      (tif, row, raster))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), int, TIFFReadRGBATile, (TIFF * tif, uint32_t col, uint32_t row, uint32_t* raster),
+                      (tif, col, row, raster))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), int, TIFFVGetField, (TIFF * tif, uint32_t tag, va_list ap), (tif, tag, ap))
+TW_FORWARD_TO_LIBRARY(TiffLibrary(), int, TIFFVGetFieldDefaulted, (TIFF * tif, uint32_t tag, va_list ap),
+                      (tif, tag, ap))
+// The two calls with variable arguments go through the library's va_list forms.
+int TIFFGetField(TIFF* tif, uint32_t tag, ...) {
+  va_list ap;
+  va_start(ap, tag);
+  const int r = TIFFVGetField(tif, tag, ap);
+  va_end(ap);
+  return r;
+}
+int TIFFGetFieldDefaulted(TIFF* tif, uint32_t tag, ...) {
+  va_list ap;
+  va_start(ap, tag);
+  const int r = TIFFVGetFieldDefaulted(tif, tag, ap);
+  va_end(ap);
+  return r;
+}
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), jpeg_error_mgr*, jpeg_std_error, (jpeg_error_mgr * err), (err))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), void, jpeg_CreateDecompress, (j_decompress_ptr info, int version, size_t size),
+                      (info, version, size))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), void, jpeg_destroy_decompress, (j_decompress_ptr info), (info))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), void, jpeg_stdio_src, (j_decompress_ptr info, FILE* file), (info, file))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), int, jpeg_read_header, (j_decompress_ptr info, boolean image), (info, image))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), boolean, jpeg_start_decompress, (j_decompress_ptr info), (info))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), JDIMENSION, jpeg_read_scanlines,
+                      (j_decompress_ptr info, JSAMPARRAY lines, JDIMENSION count), (info, lines, count))
+TW_FORWARD_TO_LIBRARY(JpegLibrary(), boolean, jpeg_finish_decompress, (j_decompress_ptr info), (info))
 
 namespace tw::image {
 namespace {
@@ -109,7 +171,15 @@ bool DecodeJpeg(JpegRead& r, RgbImage* out, std::string* error, std::size_t maxB
   return true;
 }
 
+// The library of a kind of picture, or the reason it cannot be loaded.
+bool Loaded(tw::LibraryByName& library, const char* kind, std::string* error) {
+  if (library.Load()) return true;
+  if (error) *error = std::string("the ") + kind + " library " + library.Soname() + " cannot be loaded";
+  return false;
+}
+
 bool ReadJpeg(const std::string& path, RgbImage* out, std::string* error, std::size_t maxBytes, bool sizeOnly) {
+  if (!Loaded(JpegLibrary(), "JPEG", error)) return false;
   JpegRead r;
   r.file = std::fopen(path.c_str(), "rb");
   if (!r.file) {
@@ -120,6 +190,7 @@ bool ReadJpeg(const std::string& path, RgbImage* out, std::string* error, std::s
 }
 
 bool ReadTiff(const std::string& path, RgbImage* out, std::string* error, std::size_t maxBytes, bool sizeOnly) {
+  if (!Loaded(TiffLibrary(), "TIFF", error)) return false;
   std::unique_ptr<TIFF, TiffCloser> tif(OpenTiff(path));
   if (!tif) {
     if (error) *error = "the TIFF picture cannot be read";

@@ -11,7 +11,6 @@
 #include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 
 #include "platform/framework/values/CString.h"
 #include "platform/system/TextCodec.h"
@@ -19,8 +18,15 @@
 namespace tw::res {
 
 struct ResourceModule::Impl {
-  std::map<UINT, std::wstring> texts;
-  std::map<UINT, DialogTemplate> dialogs;
+  // Kept as the library holds them (UTF-8) and made wide when asked for: a program asks for a
+  // few hundred of some three thousand texts.
+  std::map<UINT, std::string> texts;
+  // A library's dialog templates are checked when it is read and made when first asked for
+  // (a program shows a few of some two hundred): their bytes until then.
+  std::map<UINT, std::string> dialogBytes;
+  mutable std::mutex dialogLock;
+  mutable std::map<UINT, DialogTemplate> dialogs;  // made from their bytes, or added
+  std::size_t addedDialogs = 0;
   std::map<UINT, std::string> bitmaps;
   std::map<UINT, IconData> icons;
   std::map<UINT, std::string> sounds;
@@ -45,6 +51,10 @@ class Reader {
     out.assign(b_, pos_, n);
     pos_ += n;
     return true;
+  }
+  void Skip(std::size_t n) {
+    if (!ok_ || end_ - pos_ < n) ok_ = false;
+    else pos_ += n;
   }
   template <class T>
   T Num() {
@@ -146,6 +156,32 @@ bool ParseDialog(const std::string& b, std::size_t from, std::size_t to, DialogT
   return r.ok() && r.atEnd();
 }
 
+// The same walk as ParseDialog without making the template.
+bool CheckDialog(const std::string& b, std::size_t from, std::size_t to) {
+  Reader r(b, from, to);
+  auto skipText = [&r] {
+    const auto n = r.Num<std::uint16_t>();
+    r.Skip(n);
+    return n;
+  };
+  r.Num<std::uint32_t>();
+  r.Num<std::uint32_t>();
+  for (int i = 0; i < 4; ++i) r.Num<std::int16_t>();
+  skipText();
+  skipText();
+  r.Num<std::uint16_t>();
+  const auto n = r.Num<std::uint16_t>();
+  for (unsigned i = 0; i < n && r.ok(); ++i) {
+    r.Num<std::int32_t>();
+    if (skipText() == 0) return false;
+    for (int k = 0; k < 4; ++k) r.Num<std::int16_t>();
+    r.Num<std::uint32_t>();
+    r.Num<std::uint32_t>();
+    skipText();
+  }
+  return r.ok() && r.atEnd();
+}
+
 // --- module table ----------------------------------------------------------------------------
 std::mutex g_mutex;
 std::map<std::uintptr_t, std::shared_ptr<const ResourceModule>> g_modules;
@@ -162,12 +198,13 @@ std::uintptr_t FromHandle(HINSTANCE h) { return reinterpret_cast<std::uintptr_t>
 bool StringLoader(UINT id, std::wstring& out) { return LoadText(id, out); }
 
 bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream f(path, std::ios::binary);
+  std::ifstream f(path, std::ios::binary | std::ios::ate);
   if (!f) return false;
-  std::ostringstream ss;
-  ss << f.rdbuf();
-  out = ss.str();
-  return true;
+  const std::streamoff size = f.tellg();
+  if (size < 0) return false;
+  out.resize(static_cast<std::size_t>(size));
+  f.seekg(0);
+  return static_cast<bool>(f.read(out.data(), size)) || size == 0;
 }
 
 bool IsFile(const std::string& path) { return !path.empty() && access(path.c_str(), R_OK) == 0; }
@@ -207,14 +244,13 @@ bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
     }
     bool fresh_id = true;
     switch (static_cast<Kind>(kind)) {
-      case Kind::Text: fresh_id = fresh->texts.emplace(id, Utf8ToWide(payload)).second; break;
+      case Kind::Text: fresh_id = fresh->texts.emplace(id, std::move(payload)).second; break;
       case Kind::Dialog: {
-        DialogTemplate d;
-        if (!ParseDialog(bytes, start, start + size, d)) {
+        if (!CheckDialog(bytes, start, start + size)) {
           error = "damaged dialog template " + std::to_string(id);
           return false;
         }
-        fresh_id = fresh->dialogs.emplace(id, std::move(d)).second;
+        fresh_id = fresh->dialogBytes.emplace(id, std::move(payload)).second;
         break;
       }
       case Kind::Bitmap: fresh_id = fresh->bitmaps.emplace(id, std::move(payload)).second; break;
@@ -249,8 +285,8 @@ std::string ResourceModule::Serialize() const {
   Writer w;
   w.out = "TWRS";
   w.Num<std::uint32_t>(kVersion);
-  const std::size_t total =
-      impl_->texts.size() + impl_->dialogs.size() + impl_->bitmaps.size() + impl_->icons.size() + impl_->sounds.size();
+  const std::size_t total = impl_->texts.size() + impl_->dialogBytes.size() + impl_->addedDialogs +
+                            impl_->bitmaps.size() + impl_->icons.size() + impl_->sounds.size();
   w.Num<std::uint32_t>(static_cast<std::uint32_t>(total));
   auto record = [&w](Kind k, UINT id, const std::string& payload) {
     w.Num<std::uint16_t>(static_cast<std::uint16_t>(k));
@@ -259,8 +295,13 @@ std::string ResourceModule::Serialize() const {
     w.Num<std::uint32_t>(static_cast<std::uint32_t>(payload.size()));
     w.out += payload;
   };
-  for (const auto& [id, t] : impl_->texts) record(Kind::Text, id, WideToUtf8(t));
-  for (const auto& [id, d] : impl_->dialogs) record(Kind::Dialog, id, DialogBytes(d));
+  for (const auto& [id, t] : impl_->texts) record(Kind::Text, id, t);
+  {
+    std::map<UINT, std::string> all = impl_->dialogBytes;
+    std::lock_guard<std::mutex> lock(impl_->dialogLock);
+    for (const auto& [id, d] : impl_->dialogs) all.emplace(id, DialogBytes(d));
+    for (const auto& [id, b] : all) record(Kind::Dialog, id, b);
+  }
   for (const auto& [id, b] : impl_->bitmaps) record(Kind::Bitmap, id, b);
   for (const auto& [id, ic] : impl_->icons)
     record(Kind::Icon, id, std::string(1, ic.glyph ? '\1' : '\0') + (ic.glyph ? ic.glyphSpec : ic.imageBytes));
@@ -271,12 +312,18 @@ std::string ResourceModule::Serialize() const {
 bool ResourceModule::Text(UINT id, std::wstring& out) const {
   const auto it = impl_->texts.find(id);
   if (it == impl_->texts.end()) return false;
-  out = it->second;
+  out = Utf8ToWide(it->second);
   return true;
 }
 const DialogTemplate* ResourceModule::Dialog(UINT id) const {
+  std::lock_guard<std::mutex> lock(impl_->dialogLock);
   const auto it = impl_->dialogs.find(id);
-  return it == impl_->dialogs.end() ? nullptr : &it->second;
+  if (it != impl_->dialogs.end()) return &it->second;
+  const auto raw = impl_->dialogBytes.find(id);
+  if (raw == impl_->dialogBytes.end()) return nullptr;
+  DialogTemplate d;
+  if (!ParseDialog(raw->second, 0, raw->second.size(), d)) return nullptr;  // checked when read
+  return &impl_->dialogs.emplace(id, std::move(d)).first->second;
 }
 const std::string* ResourceModule::Bitmap(UINT id) const {
   const auto it = impl_->bitmaps.find(id);
@@ -290,9 +337,13 @@ const std::string* ResourceModule::Sound(UINT id) const {
   const auto it = impl_->sounds.find(id);
   return it == impl_->sounds.end() ? nullptr : &it->second;
 }
-bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.emplace(id, std::move(text)).second; }
+bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.emplace(id, WideToUtf8(text)).second; }
 bool ResourceModule::AddDialog(UINT id, DialogTemplate dlg) {
-  return impl_->dialogs.emplace(id, std::move(dlg)).second;
+  if (impl_->dialogBytes.count(id)) return false;
+  std::lock_guard<std::mutex> lock(impl_->dialogLock);
+  const bool added = impl_->dialogs.emplace(id, std::move(dlg)).second;
+  if (added) ++impl_->addedDialogs;
+  return added;
 }
 bool ResourceModule::AddBitmap(UINT id, std::string bytes) {
   return impl_->bitmaps.emplace(id, std::move(bytes)).second;
@@ -303,7 +354,7 @@ bool ResourceModule::AddSound(UINT id, std::string bytes) { return impl_->sounds
 std::size_t ResourceModule::Count(Kind kind) const {
   switch (kind) {
     case Kind::Text: return impl_->texts.size();
-    case Kind::Dialog: return impl_->dialogs.size();
+    case Kind::Dialog: return impl_->dialogBytes.size() + impl_->addedDialogs;
     case Kind::Bitmap: return impl_->bitmaps.size();
     case Kind::Icon: return impl_->icons.size();
     case Kind::Sound: return impl_->sounds.size();
@@ -346,13 +397,17 @@ std::string FindLibrary(const std::string& fileName) {
   return {};
 }
 
+namespace {
+HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path, std::string* error);
+}  // namespace
+
 HINSTANCE LoadModule(const std::string& path, std::string* error) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) {
     if (error) *error = "cannot read " + path;
     return nullptr;
   }
-  return LoadModuleFromMemory(bytes.data(), bytes.size(), path, error);
+  return LoadModuleFromBytes(bytes, path, error);
 }
 
 HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::string& path, std::string* error) {
@@ -360,7 +415,12 @@ HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::st
     if (error) *error = path + ": no data";
     return nullptr;
   }
-  const std::string bytes = data ? std::string(static_cast<const char*>(data), size) : std::string();
+  return LoadModuleFromBytes(data ? std::string(static_cast<const char*>(data), size) : std::string(), path, error);
+}
+
+namespace {
+
+HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path, std::string* error) {
   std::string why;
   auto mod = std::make_shared<ResourceModule>();
   if (!mod->Parse(bytes, why)) {
@@ -374,6 +434,8 @@ HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::st
   NoteCurrent();
   return ToHandle(h);
 }
+
+}  // namespace
 
 HINSTANCE LoadDefaultModule(std::string* error) {
   const std::string path = FindLibrary(kDefaultLibraryName);

@@ -15,7 +15,39 @@
 
 #include "platform/system/DevicePath.h"
 #include "platform/system/TextCodec.h"
+#include "platform/system/LibraryByName.h"
 #include "platform/system/Threads.h"
+
+#ifndef TW_ALSA_LIBRARY
+#define TW_ALSA_LIBRARY "libasound.so"
+#endif
+
+namespace {
+// ALSA, loaded when a sound device is first opened: the program's start has no use for it.
+tw::LibraryByName& AlsaLibrary() {
+  static auto* library = new tw::LibraryByName(TW_ALSA_LIBRARY, "sound (ALSA)");
+  return *library;
+}
+// Set once the library could not be loaded: the error text then says why there is no device.
+std::atomic<bool> gAlsaMissing{false};
+}  // namespace
+
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_pcm_open,
+                      (snd_pcm_t * *pcm, const char* name, snd_pcm_stream_t stream, int mode),
+                      (pcm, name, stream, mode))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_pcm_close, (snd_pcm_t * pcm), (pcm))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_pcm_prepare, (snd_pcm_t * pcm), (pcm))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_pcm_drop, (snd_pcm_t * pcm), (pcm))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), snd_pcm_sframes_t, snd_pcm_writei,
+                      (snd_pcm_t * pcm, const void* buffer, snd_pcm_uframes_t size), (pcm, buffer, size))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), snd_pcm_sframes_t, snd_pcm_readi,
+                      (snd_pcm_t * pcm, void* buffer, snd_pcm_uframes_t size), (pcm, buffer, size))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_pcm_recover, (snd_pcm_t * pcm, int err, int silent), (pcm, err, silent))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_pcm_set_params,
+                      (snd_pcm_t * pcm, snd_pcm_format_t format, snd_pcm_access_t access, unsigned int channels,
+                       unsigned int rate, int resample, unsigned int latency),
+                      (pcm, format, access, channels, rate, resample, latency))
+TW_FORWARD_TO_LIBRARY(AlsaLibrary(), int, snd_lib_error_set_handler, (snd_lib_error_handler_t handler), (handler))
 
 namespace {
 
@@ -343,6 +375,10 @@ MMRESULT Open(WaveDevice** out, UINT deviceId, const WAVEFORMATEX* format, DWORD
       break;
     }
     case tw::WaveDeviceSetting::Kind::Alsa: {
+      if (!AlsaLibrary().Load()) {
+        gAlsaMissing = true;
+        return MMSYSERR_NODRIVER;
+      }
       snd_lib_error_set_handler(QuietAlsa);
       auto alsa = std::make_unique<AlsaBackend>();
       const MMRESULT r = alsa->Open(setting.alsaName, input, *format);
@@ -414,7 +450,10 @@ MMRESULT ErrorText(MMRESULT error, LPWSTR text, UINT size) {
       break;
     case MMSYSERR_ALLOCATED: words = L"The sound device is already in use."; break;
     case MMSYSERR_INVALHANDLE: words = L"The sound device handle is not valid."; break;
-    case MMSYSERR_NODRIVER: words = L"There is no sound device."; break;
+    case MMSYSERR_NODRIVER:
+      words = gAlsaMissing ? L"There is no sound device: the sound library (ALSA) cannot be loaded."
+                           : L"There is no sound device.";
+      break;
     case MMSYSERR_NOMEM: words = L"Not enough memory for the sound device."; break;
     case MMSYSERR_INVALFLAG:
     case MMSYSERR_INVALPARAM: words = L"A parameter passed to the sound device is not valid."; break;

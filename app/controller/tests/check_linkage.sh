@@ -2,7 +2,9 @@
 # The two programs' linkage, as the dynamic loader sees it:
 #   check_linkage.sh <VarnelLayoutQD7100> <VarnelLayoutWM6>
 # The controller build carries the tools, surface and graphics libraries inside itself; the
-# hand-held build holds no controller Bluetooth code.
+# hand-held build holds no controller Bluetooth code. Neither program starts with the libraries
+# that later screens load by name when they first need them (coordinate systems, pictures,
+# sound, Bluetooth, the secrets' cipher).
 set -eu
 qd="$1"
 wm="$2"
@@ -21,4 +23,12 @@ if ! nm -C "$qd" | grep -q CControllerBluetooth; then
   echo "$qd holds no controller Bluetooth flow"
   fail=1
 fi
+for program in "$qd" "$wm"; do
+  for lib in libproj libsqlite3 libtiff libjpeg libasound libbluetooth libcrypto; do
+    if ldd "$program" | grep -q "^[[:space:]]*$lib\."; then
+      echo "$program is linked with $lib, which is loaded by name when first needed"
+      fail=1
+    fi
+  done
+done
 exit $fail
