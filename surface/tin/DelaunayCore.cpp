@@ -272,10 +272,11 @@ bool settle_pair(Tri* tri, int t, int i, const VertexOrder& vo) {
   return true;
 }
 
-// The cavity's boundary while inserting: an edge a -> b (counterclockwise round the cavity), the
-// half-edge beyond it, and whether the triangle beyond has the new point on its circle.
-struct Edge {
-  int32_t a, b, outer, tie;
+// The ring of new triangles while inserting: how many are written, the first and the last, and
+// those on the circle of the triangle beyond their outer edge.
+struct Ring {
+  int count = 0, first = 0, prev = 0, ntied = 0;
+  int32_t* tied = nullptr;
 };
 // A half-edge into a triangle beyond the cavity, with that triangle's conflict test (bit 0: in
 // conflict, bit 1: the point on its circle).
@@ -384,7 +385,7 @@ class Builder {
     size_t cap = std::max(need, 2 * work_cap);
     cavity.resize(cap + 3);
     stack.resize(cap + 3);
-    boundary.resize(cap + 3);
+    tied.resize(cap + 3);
     work_cap = cap;
   }
 
@@ -424,17 +425,40 @@ class Builder {
     r1 = ((f >> 1) & 1) | ((f >> 2) & 2);
   }
 
-  // The triangle across half-edge o is beyond the cavity (test result r): it gets a new
-  // neighbour across this edge, and its tie bit now says whether that one shares its circle.
-  // The edge runs from the corner after j's to the one before.
-  [[gnu::always_inline]] void boundary_edge(int o, int r, Edge* bnd, size_t& nb, int& any_tie) {
-    Tri& U = tri[size_t(o >> 2)];
+  // The triangle across half-edge o is beyond the cavity (test result r): the new triangle
+  // (a, b, p) on its edge a -> b (counterclockwise round the cavity) is written at once, in the
+  // next free slot, and linked to the one written before it; the tie bit of the triangle beyond
+  // now says whether the new one shares its circle. The first two new triangles take fresh
+  // slots, each later one the slot of a cavity triangle already read: a cavity tree of m
+  // triangles found so far has at most m + 2 edges beyond it, so that slot is always there.
+  [[gnu::always_inline]] void boundary_edge(int o, int r, Tri* tr, int32_t pi, const int32_t* cav, Ring& ring) {
+    Tri& U = tr[size_t(o >> 2)];
     int j = o & 3, tie = r >> 1;
+    int32_t a = U.v[kPrev[j]], b = U.v[kNext[j]];
+    int s = ring.count < 2 ? ntri + ring.count : cav[ring.count - 2];
+    Tri& T = tr[size_t(s)];
+    T.v[0] = a;
+    T.v[1] = b;
+    T.v[2] = pi;
+    T.ties = tie << 2;
+    T.n[1] = 4 * ring.prev + 0;
+    T.n[2] = o;
+    U.n[j] = 4 * s + 2;
+    tr[size_t(ring.prev)].n[0] = 4 * s + 1;  // the first time into a slot the ring's closing rewrites
     if ((U.ties | tie) != 0) [[unlikely]] {
       U.ties = (U.ties & ~(1 << j)) | (tie << j);
-      any_tie |= tie;
+      if (tie) ring.tied[ring.ntied++] = s;
     }
-    bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
+    if (ring.count == 0) ring.first = s;
+    ring.prev = s;
+    ++ring.count;
+    if ((a | b) >= 0) last = s;
+    if (!star.empty()) [[unlikely]]
+      if ((a | b) >= 0) {
+        star[size_t(a)] = star[size_t(b)] = star[size_t(pi)] = s;
+        touched.push_back(a);
+        touched.push_back(b);
+      }
   }
 
   // -1, or the vertex at p's place (then nothing changed).
@@ -453,14 +477,17 @@ class Builder {
     // cavity of k triangles has k + 2 edges, and the stack never holds more than k + 2. The
     // two triangles beyond a triangle of the cavity are tested together, when it joins the
     // cavity; the search goes on into the first, and the second waits on the stack (with its
-    // result) only when the first is in conflict too.
+    // result) only when the first is in conflict too. The new triangles are written as the
+    // boundary's edges are found (see boundary_edge): two more than the cavity had.
     if (work_cap < 16) grow_work(16);
+    reserve(size_t(ntri) + 2);
     Tri* const tr = tri.get();
     int32_t* cav = cavity.data();
     Item* stk = stack.data();
-    Edge* bnd = boundary.data();
-    size_t ncav = 0, nb = 0, sp = 0;
-    int any_tie = 0;
+    size_t ncav = 0, sp = 0;
+    Ring ring;
+    ring.tied = tied.data();
+    ring.prev = ntri + 1;  // a slot the ring's closing rewrites
     cav[ncav++] = t0;
     Item it;
     {
@@ -480,7 +507,7 @@ class Builder {
           grow_work(ncav + 3);
           cav = cavity.data();
           stk = stack.data();
-          bnd = boundary.data();
+          ring.tied = tied.data();
         }
         cav[ncav++] = u;
         int on = U.n[kNext[j]], op = U.n[kPrev[j]];
@@ -492,46 +519,20 @@ class Builder {
           continue;
         }
         // The first is beyond the cavity: its edge, then on with the second.
-        boundary_edge(on, rn, bnd, nb, any_tie);
+        boundary_edge(on, rn, tr, pi, cav, ring);
         it = {op, rp};
         continue;
       }
-      boundary_edge(o, it.result, bnd, nb, any_tie);
+      boundary_edge(o, it.result, tr, pi, cav, ring);
       if (sp == 0) break;
       it = stk[--sp];
     }
-    // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
-    reserve(size_t(ntri) + nb - ncav);
-    Tri* const tn = tri.get();
-    for (size_t k = ncav; k < nb; ++k) cav[k] = ntri++;
-    cav[nb] = cav[0];  // the ring closed (the work arrays have room)
-    int prev = cav[nb - 1];
-    for (size_t k = 0; k < nb; ++k) {
-      const Edge& e = bnd[k];
-      int s = cav[k];
-      int next = cav[k + 1];
-      Tri& T = tn[size_t(s)];
-      T.v[0] = e.a;
-      T.v[1] = e.b;
-      T.v[2] = pi;
-      T.ties = e.tie << 2;
-      T.n[0] = 4 * next + 1;
-      T.n[1] = 4 * prev + 0;
-      T.n[2] = e.outer;
-      tn[size_t(e.outer >> 2)].n[e.outer & 3] = 4 * s + 2;
-      prev = s;
-      if ((e.a | e.b) >= 0) last = s;
-    }
-    if (!star.empty()) [[unlikely]]
-      for (size_t k = 0; k < nb; ++k) {
-        const Edge& e = bnd[k];
-        if ((e.a | e.b) < 0) continue;
-        star[size_t(e.a)] = star[size_t(e.b)] = star[size_t(pi)] = cav[k];
-        touched.push_back(e.a);
-        touched.push_back(e.b);
-      }
-    if (any_tie) [[unlikely]]
-      settle_ties(cav, bnd, nb);
+    // The ring closed: the last new triangle and the first are neighbours.
+    tr[size_t(ring.first)].n[1] = 4 * ring.prev + 0;
+    tr[size_t(ring.prev)].n[0] = 4 * ring.first + 1;
+    ntri += 2;
+    if (ring.ntied) [[unlikely]]
+      settle_ties(ring.tied, ring.ntied);
     return -1;
   }
 
@@ -540,11 +541,10 @@ class Builder {
   // inside all their triangles' circles), so a face of four points is settled by the vertex-
   // order rule when it forms, while both its triangles are at hand; larger faces are left to
   // canonicalise_cocircular, which finds them by their triangles with two or more tied edges.
-  [[gnu::noinline]] void settle_ties(const int32_t* cav, const Edge* bnd, size_t nb) {
+  [[gnu::noinline]] void settle_ties(const int32_t* tied_new, int ntied) {
     Tri* tr = tri.get();
-    for (size_t k = 0; k < nb; ++k) {
-      if (!bnd[k].tie) continue;
-      int s = cav[k], o = bnd[k].outer, u = o >> 2;
+    for (int k = 0; k < ntied; ++k) {
+      int s = tied_new[k], o = tr[s].n[2], u = o >> 2;
       if ((tr[u].ties & 7) != (1 << (o & 3))) {  // a larger face
         larger_faces = true;
         continue;
@@ -579,7 +579,7 @@ class Builder {
   // Work arrays of the cavity search, each with room for work_cap + 3 entries.
   std::vector<int32_t> cavity;
   std::vector<Item> stack;
-  std::vector<Edge> boundary;
+  std::vector<int32_t> tied;  // new triangles on the circle of the one beyond their outer edge
   size_t work_cap = 0;
 };
 
