@@ -826,14 +826,17 @@ bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int
 // in memory order, into records of their corners by vertex number; the records are then dealt
 // by vertex number into bands of a few thousand vertices, and each band, whose fans then fit in
 // the cache, is sorted by top vertex and chained into runs, band after band, so that the runs
-// are written in one sequential pass. Writing each triangle straight to its top vertex's place
+// are written in one sequential pass. A vertex that tops no triangle has one lower neighbour
+// (the lowest corner of each triangle it is the middle corner of); it is noted by vertex number
+// in tin_index as the triangles are read, and read back just before its run's end is written
+// there. Writing each triangle straight to its top vertex's place
 // would scatter over the whole output (as following the fans through the adjacency would jump
 // across the whole triangle array once per vertex).
 //
 // When the caller is done with the triangles (spent), the work arrays take the triangles' own
 // storage instead of fresh memory, which the system would first have to clear: the records of
 // corners (12 bytes per triangle) are written over the triangles (32 bytes) as they are read,
-// never ahead of the one being read, and the dealt records (20 bytes) after them.
+// never ahead of the one being read, and the dealt records (12 bytes) after them.
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
                           int32_t* tin_neighbours, bool spent = false) {
   // Bands of 2^band_bits vertices: their fans fill about half the second-level cache.
@@ -850,7 +853,9 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     own_corners = big_array<Corners>(size_t(ntri));
     corners = own_corners.get();
   }
-  std::vector<uint32_t> tops(bands + 1, 0), lows(bands + 1, 0);
+  std::vector<uint32_t> tops(bands + 1, 0);
+  int32_t* single = tin_index;  // by vertex number: its lower neighbour, or -1
+  std::fill(single, single + n, -1);
   size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
     // Both copied byte-wise, as in place record nc (nc <= t) goes where triangles were read.
@@ -867,14 +872,10 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     const Corners c = {top, a, b};
     std::memcpy(corners + nc++, &c, sizeof c);
     ++tops[size_t(top >> band_bits) + 1];
-    ++lows[size_t(std::max(a, b) >> band_bits) + 1];
+    single[std::max(a, b)] = std::min(a, b);
   }
-  for (size_t d = 1; d <= bands; ++d) {
-    tops[d] += tops[d - 1];
-    lows[d] += lows[d - 1];
-  }
-  // Dealt into the bands: the pair under its top vertex; and the middle corner's edge to the
-  // lowest, under the middle corner (its run if it tops no triangle).
+  for (size_t d = 1; d <= bands; ++d) tops[d] += tops[d - 1];
+  // Dealt into the bands: the pair under its top vertex.
   struct Pair {
     int32_t first, second;
   };
@@ -882,27 +883,20 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t top;
     Pair pair;
   };
-  static_assert(sizeof(Corners) + sizeof(Top) + sizeof(Pair) <= sizeof(Tri) && alignof(Tri) >= alignof(Top));
+  static_assert(sizeof(Corners) + sizeof(Top) <= sizeof(Tri) && alignof(Tri) >= alignof(Top));
   BigArray<Top> own_top;
-  BigArray<Pair> own_low;
   Top* top_in;
-  Pair* low_in;  // (middle corner, lowest corner)
   if (spent) {
     top_in = reinterpret_cast<Top*>(corners + nc);
-    low_in = reinterpret_cast<Pair*>(top_in + nc);
   } else {
     own_top = big_array<Top>(nc);
-    own_low = big_array<Pair>(nc);
     top_in = own_top.get();
-    low_in = own_low.get();
   }
   {
-    std::vector<uint32_t> tf(tops.begin(), tops.end() - 1), lf(lows.begin(), lows.end() - 1);
+    std::vector<uint32_t> tf(tops.begin(), tops.end() - 1);
     for (size_t k = 0; k < nc; ++k) {
       const Corners& c = corners[k];
       top_in[tf[size_t(c.top >> band_bits)]++] = {c.top, {c.first, c.second}};
-      int32_t mid = std::max(c.first, c.second), low = std::min(c.first, c.second);
-      low_in[lf[size_t(mid >> band_bits)]++] = {mid, low};
     }
   }
   own_corners.reset();
@@ -910,7 +904,6 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
   int64_t pos = 0;
   tin_index[0] = 0;
   std::vector<uint32_t> start((size_t(1) << band_bits) + 1);
-  std::vector<int32_t> single(size_t(1) << band_bits);
   std::vector<Pair> fan;
   std::vector<uint32_t> fill;
   std::vector<std::pair<int32_t, int32_t>> big;
@@ -930,16 +923,14 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
         fan[fill[size_t(r.top - first)]++] = r.pair;
       }
     }
-    std::fill(single.begin(), single.begin() + std::ptrdiff_t(width), -1);
-    for (uint32_t k = lows[d]; k < lows[d + 1]; ++k) single[size_t(low_in[k].first - first)] = low_in[k].second;
     for (int32_t v = std::max(first, 1); v < last; ++v) {
       size_t i = size_t(v - first);
       int32_t k = int32_t(start[i + 1] - start[i]);
       int32_t* out = tin_neighbours + pos;
       if (k == 0) {
-        if (single[i] >= 0) {
+        if (single[v] >= 0) {
           if (pos + 1 > room) return DelaunayResult::NoMemory;
-          *out = single[i];
+          *out = single[v];
           ++pos;
         }
       } else {
