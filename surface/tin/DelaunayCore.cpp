@@ -279,7 +279,7 @@ struct Ring {
   int32_t* tied = nullptr;
 };
 // A half-edge into a triangle beyond the cavity, with that triangle's conflict test (bit 0: in
-// conflict, bit 1: the point on its circle).
+// conflict, bit 2: the point on its circle; as incircle2 gives them).
 struct Item {
   int32_t half, result;
 };
@@ -403,15 +403,15 @@ class Builder {
   }
 
   // The conflict test of the triangle across half-edge o: bit 0 when p is in conflict with it,
-  // bit 1 when p lies on its circle.
+  // bit 2 when p lies on its circle.
   int test_one(int o, const double* p) const {
     const Tri& U = tri[size_t(o >> 2)];
     if (is_ghost(U)) return ghost_conflict(U, p) ? 1 : 0;
     double ic = incircle(at(U.v[0]), at(U.v[1]), at(U.v[2]), p);
-    return (ic > 0 ? 1 : 0) | (ic == 0 ? 2 : 0);
+    return (ic > 0 ? 1 : 0) | (ic == 0 ? 4 : 0);
   }
 
-  // The same for two triangles at once: bits 0 and 1 of each in r0 and r1.
+  // The same for two triangles at once: bits 0 and 2 of each in r0 and r1.
   [[gnu::always_inline]] void test_two(int o0, int o1, const double* p, int& r0, int& r1) const {
     const Tri& U = tri[size_t(o0 >> 2)];
     const Tri& W = tri[size_t(o1 >> 2)];
@@ -421,8 +421,8 @@ class Builder {
       return;
     }
     int f = incircle2(at(U.v[0]), at(U.v[1]), at(U.v[2]), at(W.v[0]), at(W.v[1]), at(W.v[2]), p);
-    r0 = (f & 1) | ((f >> 1) & 2);
-    r1 = ((f >> 1) & 1) | ((f >> 2) & 2);
+    r0 = f & 5;
+    r1 = (f >> 1) & 5;
   }
 
   // The triangle across half-edge o is beyond the cavity (test result r): the new triangle
@@ -433,7 +433,7 @@ class Builder {
   // triangles found so far has at most m + 2 edges beyond it, so that slot is always there.
   [[gnu::always_inline]] void boundary_edge(int o, int r, Tri* tr, int32_t pi, const int32_t* cav, Ring& ring) {
     Tri& U = tr[size_t(o >> 2)];
-    int j = o & 3, tie = r >> 1;
+    int j = o & 3, tie = r >> 2;
     int32_t a = U.v[kPrev[j]], b = U.v[kNext[j]];
     int s = ring.count < 2 ? ntri + ring.count : cav[ring.count - 2];
     Tri& T = tr[size_t(s)];
