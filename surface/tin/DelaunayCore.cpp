@@ -334,16 +334,22 @@ class Builder {
   int locate(const double* p, bool& on_edge) {
     int t = last;
     const Tri* T = &tri[size_t(t)];
-    // The first triangle: all three edges.
-    int e = 0, zero = 0;
-    for (; e < 3; ++e) {
-      double o = orient2d(at(T->v[kNext[e]]), at(T->v[kPrev[e]]), p);
-      if (o < 0) break;
-      zero |= o == 0;
-    }
-    if (e == 3) {
-      on_edge = zero;
-      return t;
+    // The first triangle: all three edges, the first two together (the edge opposite v[k] runs
+    // from the corner after it to the one before).
+    int e;
+    {
+      const double *a0 = at(T->v[0]), *a1 = at(T->v[1]), *a2 = at(T->v[2]);
+      int r = orient2d2(a1, a2, a2, a0, p);
+      if (r & 3) {
+        e = (r & 1) ? 0 : 1;
+      } else {
+        double o = orient2d(a0, a1, p);
+        if (!(o < 0)) {
+          on_edge = (r >> 2) != 0 || o == 0;
+          return t;
+        }
+        e = 2;
+      }
     }
     for (;;) {
       int h = T->n[e];
