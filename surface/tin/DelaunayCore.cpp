@@ -272,12 +272,6 @@ bool settle_pair(Tri* tri, int t, int i, const VertexOrder& vo) {
   return true;
 }
 
-// The ring of new triangles while inserting: how many are written, the first and the last, and
-// those on the circle of the triangle beyond their outer edge.
-struct Ring {
-  int count = 0, first = 0, prev = 0, ntied = 0;
-  int32_t* tied = nullptr;
-};
 // A half-edge into a triangle beyond the cavity, with that triangle's conflict test (bit 0: in
 // conflict, bit 2: the point on its circle; as incircle2 gives them).
 struct Item {
@@ -431,42 +425,6 @@ class Builder {
     r1 = (f >> 1) & 5;
   }
 
-  // The triangle across half-edge o is beyond the cavity (test result r): the new triangle
-  // (a, b, p) on its edge a -> b (counterclockwise round the cavity) is written at once, in the
-  // next free slot, and linked to the one written before it; the tie bit of the triangle beyond
-  // now says whether the new one shares its circle. The first two new triangles take fresh
-  // slots, each later one the slot of a cavity triangle already read: a cavity tree of m
-  // triangles found so far has at most m + 2 edges beyond it, so that slot is always there.
-  [[gnu::always_inline]] void boundary_edge(int o, int r, Tri* tr, int32_t pi, const int32_t* cav, Ring& ring) {
-    Tri& U = tr[size_t(o >> 2)];
-    int j = o & 3, tie = r >> 2;
-    int32_t a = U.v[kPrev[j]], b = U.v[kNext[j]];
-    int s = ring.count < 2 ? ntri + ring.count : cav[ring.count - 2];
-    Tri& T = tr[size_t(s)];
-    T.v[0] = a;
-    T.v[1] = b;
-    T.v[2] = pi;
-    T.ties = tie << 2;
-    T.n[1] = 4 * ring.prev + 0;
-    T.n[2] = o;
-    U.n[j] = 4 * s + 2;
-    tr[size_t(ring.prev)].n[0] = 4 * s + 1;  // the first time into a slot the ring's closing rewrites
-    if ((U.ties | tie) != 0) [[unlikely]] {
-      U.ties = (U.ties & ~(1 << j)) | (tie << j);
-      if (tie) ring.tied[ring.ntied++] = s;
-    }
-    if (ring.count == 0) ring.first = s;
-    ring.prev = s;
-    ++ring.count;
-    if ((a | b) >= 0) last = s;
-    if (!star.empty()) [[unlikely]]
-      if ((a | b) >= 0) {
-        star[size_t(a)] = star[size_t(b)] = star[size_t(pi)] = s;
-        touched.push_back(a);
-        touched.push_back(b);
-      }
-  }
-
   // -1, or the vertex at p's place (then nothing changed).
   int32_t insert(int32_t pi) {
     const double* p = at(pi);
@@ -483,18 +441,57 @@ class Builder {
     // cavity of k triangles has k + 2 edges, and the stack never holds more than k + 2. The
     // two triangles beyond a triangle of the cavity are tested together, when it joins the
     // cavity; the search goes on into the first, and the second waits on the stack (with its
-    // result) only when the first is in conflict too. The new triangles are written as the
-    // boundary's edges are found (see boundary_edge): two more than the cavity had.
+    // result) only when the first is in conflict too.
     if (work_cap < 16) grow_work(16);
     reserve(size_t(ntri) + 2);
     Tri* const tr = tri.get();
-    int32_t* cav = cavity.data();
+    // The new triangles are written as the boundary's edges are found, each into the next free
+    // slot: the first two into fresh ones, each later one into that of a cavity triangle already
+    // read (a cavity tree of m triangles found so far has at most m + 2 edges beyond it, so that
+    // slot is always there). slot[2 + k] is the k-th cavity triangle.
+    int32_t* slot = cavity.data();
+    int32_t* tied_new = tied.data();
     Item* stk = stack.data();
-    size_t ncav = 0, sp = 0;
-    Ring ring;
-    ring.tied = tied.data();
-    ring.prev = ntri + 1;  // a slot the ring's closing rewrites
-    cav[ncav++] = t0;
+    const int32_t fresh = ntri;
+    slot[0] = fresh;
+    slot[1] = fresh + 1;
+    size_t nslot = 2, sp = 0;
+    int count = 0, prev = fresh + 1, ntied = 0;  // prev: a slot the ring's closing rewrites
+    int32_t last_finite = last;
+    const bool keep_star = !star.empty();
+    // The triangle across half-edge o is beyond the cavity (test result r): the new triangle
+    // (a, b, p) on its edge a -> b (counterclockwise round the cavity), linked to the one written
+    // before it; the tie bit of the triangle beyond now says whether the new one shares its
+    // circle.
+    auto boundary_edge = [&](int o, int r) {
+      Tri& U = tr[size_t(o >> 2)];
+      int j = o & 3, tie = r >> 2;
+      int32_t a = U.v[kPrev[j]], b = U.v[kNext[j]];
+      int s = slot[count];
+      Tri& T = tr[size_t(s)];
+      T.v[0] = a;
+      T.v[1] = b;
+      T.v[2] = pi;
+      T.ties = tie << 2;
+      T.n[1] = 4 * prev + 0;
+      T.n[2] = o;
+      U.n[j] = 4 * s + 2;
+      tr[size_t(prev)].n[0] = 4 * s + 1;  // the first time into a slot the ring's closing rewrites
+      if ((U.ties | tie) != 0) [[unlikely]] {
+        U.ties = (U.ties & ~(1 << j)) | (tie << j);
+        if (tie) tied_new[ntied++] = s;
+      }
+      prev = s;
+      ++count;
+      last_finite = (a | b) >= 0 ? s : last_finite;
+      if (keep_star) [[unlikely]]
+        if ((a | b) >= 0) {
+          star[size_t(a)] = star[size_t(b)] = star[size_t(pi)] = s;
+          touched.push_back(a);
+          touched.push_back(b);
+        }
+    };
+    slot[nslot++] = t0;
     Item it;
     {
       const Tri& T = tr[t0];
@@ -509,13 +506,13 @@ class Builder {
       int u = o >> 2, j = o & 3;
       Tri& U = tr[u];
       if (it.result & 1) {
-        if (ncav + 3 > work_cap) [[unlikely]] {
-          grow_work(ncav + 3);
-          cav = cavity.data();
+        if (nslot + 3 > work_cap) [[unlikely]] {
+          grow_work(nslot + 3);
+          slot = cavity.data();
           stk = stack.data();
-          ring.tied = tied.data();
+          tied_new = tied.data();
         }
-        cav[ncav++] = u;
+        slot[nslot++] = u;
         int on = U.n[kNext[j]], op = U.n[kPrev[j]];
         int rn, rp;
         test_two(on, op, p, rn, rp);
@@ -525,20 +522,21 @@ class Builder {
           continue;
         }
         // The first is beyond the cavity: its edge, then on with the second.
-        boundary_edge(on, rn, tr, pi, cav, ring);
+        boundary_edge(on, rn);
         it = {op, rp};
         continue;
       }
-      boundary_edge(o, it.result, tr, pi, cav, ring);
+      boundary_edge(o, it.result);
       if (sp == 0) break;
       it = stk[--sp];
     }
     // The ring closed: the last new triangle and the first are neighbours.
-    tr[size_t(ring.first)].n[1] = 4 * ring.prev + 0;
-    tr[size_t(ring.prev)].n[0] = 4 * ring.first + 1;
-    ntri += 2;
-    if (ring.ntied) [[unlikely]]
-      settle_ties(ring.tied, ring.ntied);
+    tr[size_t(fresh)].n[1] = 4 * prev + 0;
+    tr[size_t(prev)].n[0] = 4 * fresh + 1;
+    ntri = fresh + 2;
+    last = last_finite;
+    if (ntied) [[unlikely]]
+      settle_ties(tied_new, ntied);
     return -1;
   }
 
