@@ -457,8 +457,6 @@ class Builder {
     slot[1] = fresh + 1;
     size_t nslot = 2, sp = 0;
     int count = 0, prev = fresh + 1, ntied = 0;  // prev: a slot the ring's closing rewrites
-    int32_t last_finite = last;
-    const bool keep_star = !star.empty();
     // The triangle across half-edge o is beyond the cavity (test result r): the new triangle
     // (a, b, p) on its edge a -> b (counterclockwise round the cavity), linked to the one written
     // before it; the tie bit of the triangle beyond now says whether the new one shares its
@@ -483,13 +481,6 @@ class Builder {
       }
       prev = s;
       ++count;
-      last_finite = (a | b) >= 0 ? s : last_finite;
-      if (keep_star) [[unlikely]]
-        if ((a | b) >= 0) {
-          star[size_t(a)] = star[size_t(b)] = star[size_t(pi)] = s;
-          touched.push_back(a);
-          touched.push_back(b);
-        }
     };
     slot[nslot++] = t0;
     Item it;
@@ -534,7 +525,21 @@ class Builder {
     tr[size_t(fresh)].n[1] = 4 * prev + 0;
     tr[size_t(prev)].n[0] = 4 * fresh + 1;
     ntri = fresh + 2;
-    last = last_finite;
+    // The next walk starts from the last finite one (of the ring's triangles, slot[k] the k-th
+    // written, only two consecutive ones have the vertex at infinity).
+    for (int k = count - 1; k >= 0; --k)
+      if ((tr[size_t(slot[k])].v[0] | tr[size_t(slot[k])].v[1]) >= 0) {
+        last = slot[k];
+        break;
+      }
+    if (!star.empty()) [[unlikely]]
+      for (int k = 0; k < count; ++k) {
+        int32_t s = slot[k], a = tr[size_t(s)].v[0], b = tr[size_t(s)].v[1];
+        if ((a | b) < 0) continue;
+        star[size_t(a)] = star[size_t(b)] = star[size_t(pi)] = s;
+        touched.push_back(a);
+        touched.push_back(b);
+      }
     if (ntied) [[unlikely]]
       settle_ties(tied_new, ntied);
     return -1;
