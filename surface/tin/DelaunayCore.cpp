@@ -412,12 +412,12 @@ class Builder {
   }
 
   // The same for two triangles at once: bits 0 and 2 of each in r0 and r1.
-  [[gnu::always_inline]] void test_two(int o0, int o1, const double* p, int& r0, int& r1) const {
+  [[gnu::always_inline]] void test_two(int o0, int o1, const IncirclePoint& p, int& r0, int& r1) const {
     const Tri& U = tri[size_t(o0 >> 2)];
     const Tri& W = tri[size_t(o1 >> 2)];
     if ((U.v[0] | U.v[1] | U.v[2] | W.v[0] | W.v[1] | W.v[2]) < 0) [[unlikely]] {
-      r0 = test_one(o0, p);
-      r1 = test_one(o1, p);
+      r0 = test_one(o0, p.d);
+      r1 = test_one(o1, p.d);
       return;
     }
     int f = incircle2(at(U.v[0]), at(U.v[1]), at(U.v[2]), at(W.v[0]), at(W.v[1]), at(W.v[2]), p);
@@ -483,11 +483,12 @@ class Builder {
       ++count;
     };
     slot[nslot++] = t0;
+    const IncirclePoint q(p);
     Item it;
     {
       const Tri& T = tr[t0];
       int r0, r1, r2 = test_one(T.n[2], p);
-      test_two(T.n[0], T.n[1], p, r0, r1);
+      test_two(T.n[0], T.n[1], q, r0, r1);
       stk[sp++] = {T.n[2], r2};
       stk[sp++] = {T.n[1], r1};
       it = {T.n[0], r0};
@@ -506,7 +507,7 @@ class Builder {
         slot[nslot++] = u;
         int on = U.n[kNext[j]], op = U.n[kPrev[j]];
         int rn, rp;
-        test_two(on, op, p, rn, rp);
+        test_two(on, op, q, rn, rp);
         if (rn & 1) {
           stk[sp++] = {op, rp};
           it = {on, rn};
