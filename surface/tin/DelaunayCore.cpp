@@ -272,13 +272,8 @@ bool settle_pair(Tri* tri, int t, int i, const VertexOrder& vo) {
   return true;
 }
 
-// The cavity's boundary while inserting: an edge a -> b (counterclockwise round the cavity), the
-// half-edge beyond it, and whether the triangle beyond has the new point on its circle.
-struct Edge {
-  int32_t a, b, outer, tie;
-};
 // A half-edge into a triangle beyond the cavity, with that triangle's conflict test (bit 0: in
-// conflict, bit 1: the point on its circle).
+// conflict, bit 2: the point on its circle; as incircle2 gives them).
 struct Item {
   int32_t half, result;
 };
@@ -333,16 +328,22 @@ class Builder {
   int locate(const double* p, bool& on_edge) {
     int t = last;
     const Tri* T = &tri[size_t(t)];
-    // The first triangle: all three edges.
-    int e = 0, zero = 0;
-    for (; e < 3; ++e) {
-      double o = orient2d(at(T->v[kNext[e]]), at(T->v[kPrev[e]]), p);
-      if (o < 0) break;
-      zero |= o == 0;
-    }
-    if (e == 3) {
-      on_edge = zero;
-      return t;
+    // The first triangle: all three edges, the first two together (the edge opposite v[k] runs
+    // from the corner after it to the one before).
+    int e;
+    {
+      const double *a0 = at(T->v[0]), *a1 = at(T->v[1]), *a2 = at(T->v[2]);
+      int r = orient2d2(a1, a2, a2, a0, p);
+      if (r & 3) {
+        e = (r & 1) ? 0 : 1;
+      } else {
+        double o = orient2d(a0, a1, p);
+        if (!(o < 0)) {
+          on_edge = (r >> 2) != 0 || o == 0;
+          return t;
+        }
+        e = 2;
+      }
     }
     for (;;) {
       int h = T->n[e];
@@ -384,7 +385,7 @@ class Builder {
     size_t cap = std::max(need, 2 * work_cap);
     cavity.resize(cap + 3);
     stack.resize(cap + 3);
-    boundary.resize(cap + 3);
+    tied.resize(cap + 3);
     work_cap = cap;
   }
 
@@ -402,39 +403,26 @@ class Builder {
   }
 
   // The conflict test of the triangle across half-edge o: bit 0 when p is in conflict with it,
-  // bit 1 when p lies on its circle.
+  // bit 2 when p lies on its circle.
   int test_one(int o, const double* p) const {
     const Tri& U = tri[size_t(o >> 2)];
     if (is_ghost(U)) return ghost_conflict(U, p) ? 1 : 0;
     double ic = incircle(at(U.v[0]), at(U.v[1]), at(U.v[2]), p);
-    return (ic > 0 ? 1 : 0) | (ic == 0 ? 2 : 0);
+    return (ic > 0 ? 1 : 0) | (ic == 0 ? 4 : 0);
   }
 
-  // The same for two triangles at once: bits 0 and 1 of each in r0 and r1.
-  [[gnu::always_inline]] void test_two(int o0, int o1, const double* p, int& r0, int& r1) const {
+  // The same for two triangles at once: bits 0 and 2 of each in r0 and r1.
+  [[gnu::always_inline]] void test_two(int o0, int o1, const IncirclePoint& p, int& r0, int& r1) const {
     const Tri& U = tri[size_t(o0 >> 2)];
     const Tri& W = tri[size_t(o1 >> 2)];
     if ((U.v[0] | U.v[1] | U.v[2] | W.v[0] | W.v[1] | W.v[2]) < 0) [[unlikely]] {
-      r0 = test_one(o0, p);
-      r1 = test_one(o1, p);
+      r0 = test_one(o0, p.d);
+      r1 = test_one(o1, p.d);
       return;
     }
     int f = incircle2(at(U.v[0]), at(U.v[1]), at(U.v[2]), at(W.v[0]), at(W.v[1]), at(W.v[2]), p);
-    r0 = (f & 1) | ((f >> 1) & 2);
-    r1 = ((f >> 1) & 1) | ((f >> 2) & 2);
-  }
-
-  // The triangle across half-edge o is beyond the cavity (test result r): it gets a new
-  // neighbour across this edge, and its tie bit now says whether that one shares its circle.
-  // The edge runs from the corner after j's to the one before.
-  [[gnu::always_inline]] void boundary_edge(int o, int r, Edge* bnd, size_t& nb, int& any_tie) {
-    Tri& U = tri[size_t(o >> 2)];
-    int j = o & 3, tie = r >> 1;
-    if ((U.ties | tie) != 0) [[unlikely]] {
-      U.ties = (U.ties & ~(1 << j)) | (tie << j);
-      any_tie |= tie;
-    }
-    bnd[nb++] = {U.v[kPrev[j]], U.v[kNext[j]], o, tie};
+    r0 = f & 5;
+    r1 = (f >> 1) & 5;
   }
 
   // -1, or the vertex at p's place (then nothing changed).
@@ -455,18 +443,52 @@ class Builder {
     // cavity; the search goes on into the first, and the second waits on the stack (with its
     // result) only when the first is in conflict too.
     if (work_cap < 16) grow_work(16);
+    reserve(size_t(ntri) + 2);
     Tri* const tr = tri.get();
-    int32_t* cav = cavity.data();
+    // The new triangles are written as the boundary's edges are found, each into the next free
+    // slot: the first two into fresh ones, each later one into that of a cavity triangle already
+    // read (a cavity tree of m triangles found so far has at most m + 2 edges beyond it, so that
+    // slot is always there). slot[2 + k] is the k-th cavity triangle.
+    int32_t* slot = cavity.data();
+    int32_t* tied_new = tied.data();
     Item* stk = stack.data();
-    Edge* bnd = boundary.data();
-    size_t ncav = 0, nb = 0, sp = 0;
-    int any_tie = 0;
-    cav[ncav++] = t0;
+    const int32_t fresh = ntri;
+    slot[0] = fresh;
+    slot[1] = fresh + 1;
+    size_t nslot = 2, sp = 0;
+    int count = 0, prev = fresh + 1, ntied = 0;  // prev: a slot the ring's closing rewrites
+    // The triangle across half-edge o is beyond the cavity (test result r): the new triangle
+    // (a, b, p) on its edge a -> b (counterclockwise round the cavity), linked to the one written
+    // before it; the tie bit of the triangle beyond now says whether the new one shares its
+    // circle.
+    auto boundary_edge = [&](int o, int r) {
+      Tri& U = tr[size_t(o >> 2)];
+      int j = o & 3, tie = r >> 2;
+      int32_t a = U.v[kPrev[j]], b = U.v[kNext[j]];
+      int s = slot[count];
+      Tri& T = tr[size_t(s)];
+      T.v[0] = a;
+      T.v[1] = b;
+      T.v[2] = pi;
+      T.ties = tie << 2;
+      T.n[1] = 4 * prev + 0;
+      T.n[2] = o;
+      U.n[j] = 4 * s + 2;
+      tr[size_t(prev)].n[0] = 4 * s + 1;  // the first time into a slot the ring's closing rewrites
+      if ((U.ties | tie) != 0) [[unlikely]] {
+        U.ties = (U.ties & ~(1 << j)) | (tie << j);
+        if (tie) tied_new[ntied++] = s;
+      }
+      prev = s;
+      ++count;
+    };
+    slot[nslot++] = t0;
+    const IncirclePoint q(p);
     Item it;
     {
       const Tri& T = tr[t0];
       int r0, r1, r2 = test_one(T.n[2], p);
-      test_two(T.n[0], T.n[1], p, r0, r1);
+      test_two(T.n[0], T.n[1], q, r0, r1);
       stk[sp++] = {T.n[2], r2};
       stk[sp++] = {T.n[1], r1};
       it = {T.n[0], r0};
@@ -476,62 +498,51 @@ class Builder {
       int u = o >> 2, j = o & 3;
       Tri& U = tr[u];
       if (it.result & 1) {
-        if (ncav + 3 > work_cap) [[unlikely]] {
-          grow_work(ncav + 3);
-          cav = cavity.data();
+        if (nslot + 3 > work_cap) [[unlikely]] {
+          grow_work(nslot + 3);
+          slot = cavity.data();
           stk = stack.data();
-          bnd = boundary.data();
+          tied_new = tied.data();
         }
-        cav[ncav++] = u;
+        slot[nslot++] = u;
         int on = U.n[kNext[j]], op = U.n[kPrev[j]];
         int rn, rp;
-        test_two(on, op, p, rn, rp);
+        test_two(on, op, q, rn, rp);
         if (rn & 1) {
           stk[sp++] = {op, rp};
           it = {on, rn};
           continue;
         }
         // The first is beyond the cavity: its edge, then on with the second.
-        boundary_edge(on, rn, bnd, nb, any_tie);
+        boundary_edge(on, rn);
         it = {op, rp};
         continue;
       }
-      boundary_edge(o, it.result, bnd, nb, any_tie);
+      boundary_edge(o, it.result);
       if (sp == 0) break;
       it = stk[--sp];
     }
-    // The new triangles (a, b, p), one per boundary edge, take the cavity's slots and two more.
-    reserve(size_t(ntri) + nb - ncav);
-    Tri* const tn = tri.get();
-    for (size_t k = ncav; k < nb; ++k) cav[k] = ntri++;
-    cav[nb] = cav[0];  // the ring closed (the work arrays have room)
-    int prev = cav[nb - 1];
-    for (size_t k = 0; k < nb; ++k) {
-      const Edge& e = bnd[k];
-      int s = cav[k];
-      int next = cav[k + 1];
-      Tri& T = tn[size_t(s)];
-      T.v[0] = e.a;
-      T.v[1] = e.b;
-      T.v[2] = pi;
-      T.ties = e.tie << 2;
-      T.n[0] = 4 * next + 1;
-      T.n[1] = 4 * prev + 0;
-      T.n[2] = e.outer;
-      tn[size_t(e.outer >> 2)].n[e.outer & 3] = 4 * s + 2;
-      prev = s;
-      if ((e.a | e.b) >= 0) last = s;
-    }
-    if (!star.empty()) [[unlikely]]
-      for (size_t k = 0; k < nb; ++k) {
-        const Edge& e = bnd[k];
-        if ((e.a | e.b) < 0) continue;
-        star[size_t(e.a)] = star[size_t(e.b)] = star[size_t(pi)] = cav[k];
-        touched.push_back(e.a);
-        touched.push_back(e.b);
+    // The ring closed: the last new triangle and the first are neighbours.
+    tr[size_t(fresh)].n[1] = 4 * prev + 0;
+    tr[size_t(prev)].n[0] = 4 * fresh + 1;
+    ntri = fresh + 2;
+    // The next walk starts from the last finite one (of the ring's triangles, slot[k] the k-th
+    // written, only two consecutive ones have the vertex at infinity).
+    for (int k = count - 1; k >= 0; --k)
+      if ((tr[size_t(slot[k])].v[0] | tr[size_t(slot[k])].v[1]) >= 0) {
+        last = slot[k];
+        break;
       }
-    if (any_tie) [[unlikely]]
-      settle_ties(cav, bnd, nb);
+    if (!star.empty()) [[unlikely]]
+      for (int k = 0; k < count; ++k) {
+        int32_t s = slot[k], a = tr[size_t(s)].v[0], b = tr[size_t(s)].v[1];
+        if ((a | b) < 0) continue;
+        star[size_t(a)] = star[size_t(b)] = star[size_t(pi)] = s;
+        touched.push_back(a);
+        touched.push_back(b);
+      }
+    if (ntied) [[unlikely]]
+      settle_ties(tied_new, ntied);
     return -1;
   }
 
@@ -540,11 +551,10 @@ class Builder {
   // inside all their triangles' circles), so a face of four points is settled by the vertex-
   // order rule when it forms, while both its triangles are at hand; larger faces are left to
   // canonicalise_cocircular, which finds them by their triangles with two or more tied edges.
-  [[gnu::noinline]] void settle_ties(const int32_t* cav, const Edge* bnd, size_t nb) {
+  [[gnu::noinline]] void settle_ties(const int32_t* tied_new, int ntied) {
     Tri* tr = tri.get();
-    for (size_t k = 0; k < nb; ++k) {
-      if (!bnd[k].tie) continue;
-      int s = cav[k], o = bnd[k].outer, u = o >> 2;
+    for (int k = 0; k < ntied; ++k) {
+      int s = tied_new[k], o = tr[s].n[2], u = o >> 2;
       if ((tr[u].ties & 7) != (1 << (o & 3))) {  // a larger face
         larger_faces = true;
         continue;
@@ -579,7 +589,7 @@ class Builder {
   // Work arrays of the cavity search, each with room for work_cap + 3 entries.
   std::vector<int32_t> cavity;
   std::vector<Item> stack;
-  std::vector<Edge> boundary;
+  std::vector<int32_t> tied;  // new triangles on the circle of the one beyond their outer edge
   size_t work_cap = 0;
 };
 
@@ -826,14 +836,17 @@ bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int
 // in memory order, into records of their corners by vertex number; the records are then dealt
 // by vertex number into bands of a few thousand vertices, and each band, whose fans then fit in
 // the cache, is sorted by top vertex and chained into runs, band after band, so that the runs
-// are written in one sequential pass. Writing each triangle straight to its top vertex's place
+// are written in one sequential pass. A vertex that tops no triangle has one lower neighbour
+// (the lowest corner of each triangle it is the middle corner of); it is noted by vertex number
+// in tin_index as the triangles are read, and read back just before its run's end is written
+// there. Writing each triangle straight to its top vertex's place
 // would scatter over the whole output (as following the fans through the adjacency would jump
 // across the whole triangle array once per vertex).
 //
 // When the caller is done with the triangles (spent), the work arrays take the triangles' own
 // storage instead of fresh memory, which the system would first have to clear: the records of
 // corners (12 bytes per triangle) are written over the triangles (32 bytes) as they are read,
-// never ahead of the one being read, and the dealt records (20 bytes) after them.
+// never ahead of the one being read, and the dealt records (12 bytes) after them.
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
                           int32_t* tin_neighbours, bool spent = false) {
   // Bands of 2^band_bits vertices: their fans fill about half the second-level cache.
@@ -850,7 +863,9 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     own_corners = big_array<Corners>(size_t(ntri));
     corners = own_corners.get();
   }
-  std::vector<uint32_t> tops(bands + 1, 0), lows(bands + 1, 0);
+  std::vector<uint32_t> tops(bands + 1, 0);
+  int32_t* single = tin_index;  // by vertex number: its lower neighbour, or -1
+  std::fill(single, single + n, -1);
   size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
     // Both copied byte-wise, as in place record nc (nc <= t) goes where triangles were read.
@@ -867,14 +882,10 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     const Corners c = {top, a, b};
     std::memcpy(corners + nc++, &c, sizeof c);
     ++tops[size_t(top >> band_bits) + 1];
-    ++lows[size_t(std::max(a, b) >> band_bits) + 1];
+    single[std::max(a, b)] = std::min(a, b);
   }
-  for (size_t d = 1; d <= bands; ++d) {
-    tops[d] += tops[d - 1];
-    lows[d] += lows[d - 1];
-  }
-  // Dealt into the bands: the pair under its top vertex; and the middle corner's edge to the
-  // lowest, under the middle corner (its run if it tops no triangle).
+  for (size_t d = 1; d <= bands; ++d) tops[d] += tops[d - 1];
+  // Dealt into the bands: the pair under its top vertex.
   struct Pair {
     int32_t first, second;
   };
@@ -882,27 +893,20 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t top;
     Pair pair;
   };
-  static_assert(sizeof(Corners) + sizeof(Top) + sizeof(Pair) <= sizeof(Tri) && alignof(Tri) >= alignof(Top));
+  static_assert(sizeof(Corners) + sizeof(Top) <= sizeof(Tri) && alignof(Tri) >= alignof(Top));
   BigArray<Top> own_top;
-  BigArray<Pair> own_low;
   Top* top_in;
-  Pair* low_in;  // (middle corner, lowest corner)
   if (spent) {
     top_in = reinterpret_cast<Top*>(corners + nc);
-    low_in = reinterpret_cast<Pair*>(top_in + nc);
   } else {
     own_top = big_array<Top>(nc);
-    own_low = big_array<Pair>(nc);
     top_in = own_top.get();
-    low_in = own_low.get();
   }
   {
-    std::vector<uint32_t> tf(tops.begin(), tops.end() - 1), lf(lows.begin(), lows.end() - 1);
+    std::vector<uint32_t> tf(tops.begin(), tops.end() - 1);
     for (size_t k = 0; k < nc; ++k) {
       const Corners& c = corners[k];
       top_in[tf[size_t(c.top >> band_bits)]++] = {c.top, {c.first, c.second}};
-      int32_t mid = std::max(c.first, c.second), low = std::min(c.first, c.second);
-      low_in[lf[size_t(mid >> band_bits)]++] = {mid, low};
     }
   }
   own_corners.reset();
@@ -910,7 +914,6 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
   int64_t pos = 0;
   tin_index[0] = 0;
   std::vector<uint32_t> start((size_t(1) << band_bits) + 1);
-  std::vector<int32_t> single(size_t(1) << band_bits);
   std::vector<Pair> fan;
   std::vector<uint32_t> fill;
   std::vector<std::pair<int32_t, int32_t>> big;
@@ -930,16 +933,14 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
         fan[fill[size_t(r.top - first)]++] = r.pair;
       }
     }
-    std::fill(single.begin(), single.begin() + std::ptrdiff_t(width), -1);
-    for (uint32_t k = lows[d]; k < lows[d + 1]; ++k) single[size_t(low_in[k].first - first)] = low_in[k].second;
     for (int32_t v = std::max(first, 1); v < last; ++v) {
       size_t i = size_t(v - first);
       int32_t k = int32_t(start[i + 1] - start[i]);
       int32_t* out = tin_neighbours + pos;
       if (k == 0) {
-        if (single[i] >= 0) {
+        if (single[v] >= 0) {
           if (pos + 1 > room) return DelaunayResult::NoMemory;
-          *out = single[i];
+          *out = single[v];
           ++pos;
         }
       } else {

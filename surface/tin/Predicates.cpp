@@ -193,10 +193,33 @@ bool incircle_certified(const double* a, const double* b, const double* c, const
          exact_sum(s, tc, det);
 }
 
-// a - b, computed exactly, a whole number of magnitude at most limit. (A difference can round to
-// a whole number that it is not: 1 - 2^-60.)
-inline bool whole_diff(double a, double b, double limit, double& v) {
-  return exact_diff(a, b, v) && std::fabs(v) <= limit && v == double(int64_t(v));
+// Are the coordinates of all k points whole numbers of magnitude at most 2^50? Then every
+// difference of two of them is exact, and so are its products and sums while the differences
+// stay small (the callers' limits). Adding and taking away 1.5 * 2^52 rounds a number of
+// magnitude below 2^51 to a whole one; it is whole when that changes nothing. Tested without
+// branches: on the lattices this serves every coordinate passes.
+template <int k>
+[[gnu::always_inline]] inline bool small_whole(const double* const* q) {
+#ifdef __SSE2__
+  const __m128d round = _mm_set1_pd(0x1.8p52), top = _mm_set1_pd(0x1p50);
+  const __m128d abs_mask = _mm_castsi128_pd(_mm_set1_epi64x(0x7fffffffffffffffll));
+  __m128d ok = _mm_castsi128_pd(_mm_set1_epi64x(-1));
+  for (int i = 0; i < k; ++i) {
+    __m128d v = _mm_loadu_pd(q[i]);
+    __m128d r = _mm_sub_pd(_mm_add_pd(v, round), round);
+    ok = _mm_and_pd(ok, _mm_and_pd(_mm_cmpeq_pd(r, v), _mm_cmple_pd(_mm_and_pd(v, abs_mask), top)));
+  }
+  return _mm_movemask_pd(ok) == 3;
+#else
+  constexpr double kRound = 0x1.8p52;
+  bool whole = true;
+  for (int i = 0; i < k; ++i)
+    for (int j = 0; j < 2; ++j) {
+      double x = q[i][j];
+      whole &= (std::fabs(x) <= 0x1p50) & ((x + kRound) - kRound == x);
+    }
+  return whole;
+#endif
 }
 
 }  // namespace
@@ -220,10 +243,13 @@ double orient2d_exact(const double* a, const double* b, const double* c) {
 double orient2d_slow(const double* a, const double* b, const double* c) {
   {
     constexpr double kLimit = 0x1p25;
-    double acx, bcx, acy, bcy;
-    if (whole_diff(a[0], c[0], kLimit, acx) && whole_diff(b[0], c[0], kLimit, bcx) &&
-        whole_diff(a[1], c[1], kLimit, acy) && whole_diff(b[1], c[1], kLimit, bcy))
-      return acx * bcy - acy * bcx;
+    const double* q[3] = {a, b, c};
+    if (small_whole<3>(q)) {
+      double acx = a[0] - c[0], bcx = b[0] - c[0], acy = a[1] - c[1], bcy = b[1] - c[1];
+      if ((std::fabs(acx) <= kLimit) & (std::fabs(bcx) <= kLimit) & (std::fabs(acy) <= kLimit) &
+          (std::fabs(bcy) <= kLimit))
+        return acx * bcy - acy * bcx;
+    }
   }
   double certified;
   if (orient2d_certified(a, b, c, certified)) return certified;
@@ -270,12 +296,15 @@ double incircle_exact(const double* a, const double* b, const double* c, const d
 double incircle_slow(const double* a, const double* b, const double* c, const double* d) {
   {
     constexpr double kLimit = 0x1p12;
-    double adx, bdx, cdx, ady, bdy, cdy;
-    if (whole_diff(a[0], d[0], kLimit, adx) && whole_diff(b[0], d[0], kLimit, bdx) &&
-        whole_diff(c[0], d[0], kLimit, cdx) && whole_diff(a[1], d[1], kLimit, ady) &&
-        whole_diff(b[1], d[1], kLimit, bdy) && whole_diff(c[1], d[1], kLimit, cdy)) {
-      double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
-      return alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+    const double* q[4] = {a, b, c, d};
+    if (small_whole<4>(q)) {
+      double adx = a[0] - d[0], bdx = b[0] - d[0], cdx = c[0] - d[0];
+      double ady = a[1] - d[1], bdy = b[1] - d[1], cdy = c[1] - d[1];
+      if ((std::fabs(adx) <= kLimit) & (std::fabs(bdx) <= kLimit) & (std::fabs(cdx) <= kLimit) &
+          (std::fabs(ady) <= kLimit) & (std::fabs(bdy) <= kLimit) & (std::fabs(cdy) <= kLimit)) {
+        double alift = adx * adx + ady * ady, blift = bdx * bdx + bdy * bdy, clift = cdx * cdx + cdy * cdy;
+        return alift * (bdx * cdy - cdx * bdy) + blift * (cdx * ady - adx * cdy) + clift * (adx * bdy - bdx * ady);
+      }
     }
   }
   double certified;

@@ -57,16 +57,28 @@ inline double incircle(const double* a, const double* b, const double* c, const 
   return incircle_slow(a, b, c, d);
 }
 
+// The point of incircle2, its coordinates spread over both lanes once for a series of tests.
+struct IncirclePoint {
+  const double* d;
+#ifdef __SSE2__
+  __m128d dx, dy;
+  explicit IncirclePoint(const double* p) : d(p), dx(_mm_set1_pd(p[0])), dy(_mm_set1_pd(p[1])) {}
+#else
+  explicit IncirclePoint(const double* p) : d(p) {}
+#endif
+};
+
 // incircle for two circles and one point at once, the two evaluations side by side in one
 // vector register: the same operations as incircle's filter, lane by lane, and the exact
 // evaluation for a lane the filter cannot decide. Bit k of the result: d strictly inside circle
 // k (through the counterclockwise ak, bk, ck); bit 2 + k: d on circle k.
 [[gnu::always_inline]] inline int incircle2(const double* a0, const double* b0, const double* c0, const double* a1,
-                                            const double* b1, const double* c1, const double* d) {
+                                            const double* b1, const double* c1, const IncirclePoint& q) {
+  const double* d = q.d;
 #ifdef __SSE2__
   __m128d A0 = _mm_loadu_pd(a0), A1 = _mm_loadu_pd(a1), B0 = _mm_loadu_pd(b0), B1 = _mm_loadu_pd(b1);
   __m128d C0 = _mm_loadu_pd(c0), C1 = _mm_loadu_pd(c1);
-  __m128d dx = _mm_set1_pd(d[0]), dy = _mm_set1_pd(d[1]);
+  __m128d dx = q.dx, dy = q.dy;
   __m128d adx = _mm_sub_pd(_mm_unpacklo_pd(A0, A1), dx), ady = _mm_sub_pd(_mm_unpackhi_pd(A0, A1), dy);
   __m128d bdx = _mm_sub_pd(_mm_unpacklo_pd(B0, B1), dx), bdy = _mm_sub_pd(_mm_unpackhi_pd(B0, B1), dy);
   __m128d cdx = _mm_sub_pd(_mm_unpacklo_pd(C0, C1), dx), cdy = _mm_sub_pd(_mm_unpackhi_pd(C0, C1), dy);
@@ -101,6 +113,11 @@ inline double incircle(const double* a, const double* b, const double* c, const 
   double e0 = incircle(a0, b0, c0, d), e1 = incircle(a1, b1, c1, d);
   return (e0 > 0 ? 1 : 0) | (e1 > 0 ? 2 : 0) | (e0 == 0 ? 4 : 0) | (e1 == 0 ? 8 : 0);
 #endif
+}
+
+[[gnu::always_inline]] inline int incircle2(const double* a0, const double* b0, const double* c0, const double* a1,
+                                            const double* b1, const double* c1, const double* d) {
+  return incircle2(a0, b0, c0, a1, b1, c1, IncirclePoint(d));
 }
 
 // orient2d for two lines and one point at once, as incircle2: bit k of the result when c lies

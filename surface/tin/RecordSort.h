@@ -4,6 +4,7 @@
 #include "surface/engine/SurfaceRecord.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -68,21 +69,30 @@ void small_sort(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less) 
 template <class Rec, class KeyOf, class Less>
 void msd_radix_sort(Rec* first, Rec* last, Rec* scratch, int lo, int hi, KeyOf key_of, Less less) {
   size_t n = size_t(last - first);
-  if (n <= 512 || hi <= lo) {
-    if (n <= 512) small_sort(first, last, lo, hi, key_of, less);
-    else std::sort(first, last, less);
+  for (;;) {
+    if (n <= 512 || hi <= lo) {
+      if (n <= 512) small_sort(first, last, lo, hi, key_of, less);
+      else std::sort(first, last, less);
+      return;
+    }
+    // About eight records a bucket or more: a part of a few thousand gets fewer buckets to clear.
+    int digit = std::min({11, hi - lo, std::max(4, int(std::bit_width(n)) - 3)});
+    int shift = hi - digit;
+    const uint64_t mask = (uint64_t(1) << digit) - 1;
+    std::vector<size_t> start((size_t(1) << digit) + 1, 0);
+    for (Rec* r = first; r != last; ++r) ++start[((key_of(*r) >> shift) & mask) + 1];
+    // All records share this digit (rows of a lattice share their y): on to the next one.
+    if (start[((key_of(*first) >> shift) & mask) + 1] == n) {
+      hi = shift;
+      continue;
+    }
+    for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
+    std::vector<size_t> fill(start.begin(), start.end() - 1);
+    for (Rec* r = first; r != last; ++r) scratch[fill[(key_of(*r) >> shift) & mask]++] = *r;
+    std::copy(scratch, scratch + n, first);
+    for (size_t d = 0; d + 1 < start.size(); ++d)
+      if (start[d + 1] - start[d] > 1)
+        msd_radix_sort(first + start[d], first + start[d + 1], scratch, lo, shift, key_of, less);
     return;
   }
-  int digit = std::min(11, hi - lo);
-  int shift = hi - digit;
-  const uint64_t mask = (uint64_t(1) << digit) - 1;
-  std::vector<size_t> start((size_t(1) << digit) + 1, 0);
-  for (Rec* r = first; r != last; ++r) ++start[((key_of(*r) >> shift) & mask) + 1];
-  for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  std::vector<size_t> fill(start.begin(), start.end() - 1);
-  for (Rec* r = first; r != last; ++r) scratch[fill[(key_of(*r) >> shift) & mask]++] = *r;
-  std::copy(scratch, scratch + n, first);
-  for (size_t d = 0; d + 1 < start.size(); ++d)
-    if (start[d + 1] - start[d] > 1)
-      msd_radix_sort(first + start[d], first + start[d + 1], scratch, lo, shift, key_of, less);
 }
