@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <array>
 #include <map>
@@ -22,6 +23,10 @@
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/DrawList.h"
 #include "platform/graphics/db/Rendition.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gk::qt {
 
@@ -148,6 +153,8 @@ struct Sprite {
   };
   std::vector<Run> runs;
   bool solid = false;  // no pixel partly covered: the runs say everything
+  // The box the runs cover (x0..x1-1, y0..y1-1), empty when there are none.
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
 // A marker's images by its position within the pixel, in eighths across and down.
@@ -255,7 +262,12 @@ class MarkerCells {
   }
   // False when the cell is taken already; markers off the window are always drawn.
   bool Take(double x, double y, double size) {
-    const double cell = std::max(1.0, std::floor(size / 3.0));
+    // The cell of the size before (markers of one layer mostly share it).
+    if (size != lastSize_) {
+      lastSize_ = size;
+      lastCell_ = std::max(1.0, std::floor(size / 3.0));
+    }
+    const double cell = lastCell_;
     if (cell != cellSize_) {
       // Another marker size: its own grid (sizes rarely mix within a layer).
       cellSize_ = cell;
@@ -273,6 +285,7 @@ class MarkerCells {
  private:
   int width_ = 1, height_ = 1, cols_ = 0, rows_ = 0;
   double cellSize_ = 0.0;
+  double lastSize_ = -1.0, lastCell_ = 1.0;
   std::vector<unsigned char> taken_;
 };
 
@@ -533,7 +546,7 @@ class Painter : public DeviceSink {
     // The position within the pixel in eighths: a map of many points in many colours then
     // needs a few dozen images a style instead of thousands (which emptied the cache every
     // frame); the marker lands within a sixteenth of a pixel of where it is.
-    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+    const double qx = RoundHalfAway(x * kPhases), qy = RoundHalfAway(y * kPhases);
     const double fx = std::floor(qx / kPhases), fy = std::floor(qy / kPhases);
     const int phaseX = static_cast<int>(qx - fx * kPhases);
     const int phaseY = static_cast<int>(qy - fy * kPhases);
@@ -543,7 +556,8 @@ class Painter : public DeviceSink {
       // An opaque marker copied straight into the image covers its pixels with its colour
       // alone: one shape serves every colour, so markers of many colours mixed in depth order
       // (a tilted view) read a few small shapes instead of an image per colour.
-      const Sprite& shape = SpriteFor(symbol, size, kShapeKey, Qt::white, phaseX, phaseY, half);
+      static const QColor kShapeColour(Qt::white);
+      const Sprite& shape = SpriteFor(symbol, size, kShapeKey, kShapeColour, phaseX, phaseY, half);
       if (shape.solid) return FillRuns(shape, left, top, 0xFF000000u | rgb);
     }
     const Sprite& sprite = SpriteFor(symbol, size, rgb, col, phaseX, phaseY, half);
@@ -563,7 +577,13 @@ class Painter : public DeviceSink {
     p_.drawImage(QPointF(left, top), sprite.image);
   }
 
-  // The runs of a solid shape set to one pixel value in the image under the painter.
+  // std::round for |v| below 2^52 (every marker's place here is within a million pixels), without
+  // the library call: the whole part, then one away from zero where the rest is half or more.
+  static double RoundHalfAway(double v) {
+    const double whole = static_cast<double>(static_cast<std::int64_t>(v));
+    return std::fabs(v - whole) >= 0.5 ? whole + std::copysign(1.0, v) : whole;
+  }
+
   // A line from the pixel holding (x0, y0) to the pixel holding (x1, y1), both lit, in steps of
   // one pixel along its longer run (as the painter's aliased one-pixel lines), cut to the image
   // first so a far end costs nothing.
@@ -620,15 +640,40 @@ class Painter : public DeviceSink {
     }
   }
 
+  // The runs of a solid shape set to one pixel value in the image under the painter.
   void FillRuns(const Sprite& shape, int left, int top, QRgb pixel) {
     const int w = directW_, h = directH_;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    if (left + shape.x0 >= 0 && top + shape.y0 >= 0 && left + shape.x1 <= w && top + shape.y1 <= h) {
+      // Wholly inside the image (nearly every marker): no cutting; each run four pixels at a
+      // time, the last four ending where the run ends (written twice over, to the same value).
+      uchar* const corner =
+          directBits_ + static_cast<qsizetype>(top) * directStride_ + static_cast<qsizetype>(left) * 4;
+      for (const Sprite::Run& run : shape.runs) {
+        auto* dst = reinterpret_cast<QRgb*>(corner + run.y * directStride_) + run.x0;
+        const int n = run.x1 - run.x0;
+        if (n >= 4) {
+          for (int x = 0; x + 4 < n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), four);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), four);
+        } else {
+          for (int x = 0; x < n; ++x) dst[x] = pixel;
+        }
+      }
+      return;
+    }
+#endif
     for (const Sprite::Run& run : shape.runs) {
       const int y = top + run.y;
       if (y < 0 || y >= h) continue;
       const int x0 = std::max(0, left + run.x0), x1 = std::min(w, left + run.x1);
       auto* dst = reinterpret_cast<QRgb*>(directBits_ + y * directStride_);
-      // Runs are a few pixels: a plain loop beats a call to fill them.
-      for (int x = x0; x < x1; ++x) dst[x] = pixel;
+      // Runs are a few pixels: four at a time, then the rest, beat a call to fill them.
+      int x = x0;
+#if defined(__SSE2__)
+      for (; x + 4 <= x1; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), four);
+#endif
+      for (; x < x1; ++x) dst[x] = pixel;
     }
   }
 
@@ -638,7 +683,10 @@ class Painter : public DeviceSink {
   const Sprite& SpriteFor(const std::string& symbol, double size, QRgb key, const QColor& drawn, int phaseX, int phaseY,
                           int half) {
     FrameCaches& caches = Caches();
-    if (!spriteSet_ || symbol != spriteSymbol_ || size != spriteSize_ || key != spriteRgb_) {
+    // The style of the marker before, known by the very string its style holds (the list's
+    // styles stay where they are while it is painted) or else by its text.
+    if (!spriteSet_ || (&symbol != spriteSymbolAt_ && symbol != spriteSymbol_) || size != spriteSize_ ||
+        key != spriteRgb_) {
       // Styles alternate from marker to marker when the painter's order mixes them (a turned
       // or tilted view); the sets of the styles met in this frame are found without a key.
       RecentSet& recent = recent_[(key ^ static_cast<QRgb>(std::lround(size * 16.0))) % recent_.size()];
@@ -656,6 +704,7 @@ class Painter : public DeviceSink {
       spriteSize_ = size;
       spriteRgb_ = key;
     }
+    spriteSymbolAt_ = &symbol;
     std::unique_ptr<Sprite>& slot =
         spriteSet_->byPhase[std::clamp(phaseX, 0, kPhases - 1) * kPhases + std::clamp(phaseY, 0, kPhases - 1)];
     if (!slot) {
@@ -697,6 +746,11 @@ class Painter : public DeviceSink {
       }
     }
     if (!s.solid) s.runs.clear();
+    if (!s.runs.empty()) {
+      s.x0 = s.runs.front().x0, s.x1 = s.runs.front().x1;
+      s.y0 = s.runs.front().y, s.y1 = s.runs.back().y + 1;
+      for (const Sprite::Run& r : s.runs) s.x0 = std::min(s.x0, r.x0), s.x1 = std::max(s.x1, r.x1);
+    }
     s.image = std::move(img);
     return s;
   }
@@ -834,6 +888,7 @@ class Painter : public DeviceSink {
   qsizetype directStride_ = 0;
   int directW_ = 0, directH_ = 0;  // the sprites of the last marker style
   std::string spriteSymbol_;
+  const std::string* spriteSymbolAt_ = nullptr;  // the string spriteSymbol_ was last read from
   double spriteSize_ = 0.0;
   QRgb spriteRgb_ = 0;
 };
