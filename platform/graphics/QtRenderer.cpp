@@ -343,6 +343,15 @@ class Painter : public DeviceSink {
     return pen;
   }
 
+  // Whether the style's lines are solid, read once for the styles the primitives before had.
+  bool SolidPattern(std::uint32_t style, const PrimStyle& st) {
+    if (style != solidStyle_) {
+      solidStyle_ = style;
+      solid_ = PatternStyle(st.net.linePattern) == Qt::SolidLine;
+    }
+    return solid_;
+  }
+
   HIC_Rendition Rendition(const Prim& prim, const PrimStyle& st) {
     HIC_Rendition nr;
     nr.sink = this;
@@ -401,7 +410,7 @@ class Painter : public DeviceSink {
         // A plain line one pixel wide in an opaque colour is written straight into the image:
         // the painter's own line drawing costs many times more for each short polyline of a
         // whole job seen at once.
-        if (direct_ && lastOpaque_ && st.net.lineWeight <= 1.0 && PatternStyle(st.net.linePattern) == Qt::SolidLine) {
+        if (direct_ && lastOpaque_ && st.net.lineWeight <= 1.0 && SolidPattern(prim.style, st)) {
           const QRgb pixel = 0xFF000000u | lastQRgb_;
           const Vec3* v = dl_.pixels.data() + prim.first;
           for (std::uint32_t i = 0; i + 1 < prim.count; ++i) DirectLine(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, pixel);
@@ -876,6 +885,8 @@ class Painter : public DeviceSink {
   // The line pen last set (the primitive's style and colour), and the colour last converted.
   static constexpr std::uint32_t kNoPen = 0xFFFFFFFFu;
   std::uint32_t penStyle_ = kNoPen;
+  std::uint32_t solidStyle_ = kNoPen;  // the style SolidPattern read last, and what it found
+  bool solid_ = false;
   QRgb penRgb_ = 0;
   RGB lastRgb_{};
   QColor lastCol_;

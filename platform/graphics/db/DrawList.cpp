@@ -61,14 +61,13 @@ void ArcPoints(const ArcFrame& f, const Vec3& a, const Vec3& b, const Vec3& c, b
   int steps = std::max(8, static_cast<int>(std::ceil(std::fabs(f.sweep) / (2 * kPi) * 96)));
   if (maxSteps > 0) steps = std::max(full ? 8 : 2, std::min(steps, maxSteps));
   out->reserve(steps + 1);
-  for (int i = 0; i <= steps; ++i) {
+  // An arc's ends are its first and last points as given; only a full circle computes them.
+  if (!full) out->push_back(a);
+  for (int i = full ? 0 : 1; i <= (full ? steps : steps - 1); ++i) {
     const double t = f.sweep * i / steps;
     out->push_back(f.centre + f.e1 * (f.r * std::cos(t)) + f.e2 * (f.r * std::sin(t)));
   }
-  if (!full) {
-    out->front() = a;
-    out->back() = c;
-  }
+  if (!full) out->push_back(c);
 }
 
 std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps) {
