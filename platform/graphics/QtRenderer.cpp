@@ -308,7 +308,18 @@ class Painter : public DeviceSink {
     for (const Layer& layer : dl_.layers) {
       labels_.Reset(dl_.width, dl_.height);
       markerCells_.Reset(dl_.width, dl_.height);
-      for (const Prim& prim : layer.prims) Draw(db, prim);
+      if (!layer.byClass) {
+        for (const Prim& prim : layer.prims) Draw(db, prim);
+        continue;
+      }
+      // A plan view: the layer's classes one after the other, each in the order it was made.
+      const std::uint8_t* cls = dl_.classes.data() + layer.classesAt;
+      const std::size_t n = layer.prims.size();
+      for (unsigned c = 0; c < 8; ++c) {
+        if (!(layer.classMask & (1u << c))) continue;
+        for (std::size_t i = 0; i < n; ++i)
+          if (cls[i] == c) Draw(db, layer.prims[i]);
+      }
     }
     p_.restore();
   }
@@ -1045,6 +1056,7 @@ void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int o
   DrawList& dl = caches.listInUse ? own : caches.lists[static_cast<std::size_t>(std::clamp(overlays, 0, 2))];
   DrawOptions options;
   options.overlays = overlays;
+  options.classOrder = true;
   if (!dl.Build(db, driver, options)) return;
   const bool outer = !caches.listInUse;
   caches.listInUse = true;

@@ -282,10 +282,14 @@ class Walker {
   const std::vector<Vec3>* Sampled(PointRun pts, const Mat4& m, bool identity, const View& view) {
     const std::size_t n = pts.size();
     if (n < 64 || opt_.selection) return nullptr;
+    // The runs' points are far apart in memory and seldom in the cache: all nine are read
+    // first, so that their reads wait together rather than one after the other.
+    Vec3 probe[9];
+    for (int k = 0; k <= 8; ++k) probe[k] = pts[(n - 1) * static_cast<std::size_t>(k) / 8];
     double length = 0.0;
     Vec3 prev;
     for (int k = 0; k <= 8; ++k) {
-      const Vec3& p = pts[(n - 1) * static_cast<std::size_t>(k) / 8];
+      const Vec3& p = probe[k];
       Vec3 px;
       if (!view.WorldToPixels(identity ? p : m.Apply(p), &px)) return nullptr;
       if (k > 0) length += std::hypot(px.x - prev.x, px.y - prev.y);
@@ -293,9 +297,11 @@ class Walker {
     }
     const std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) / (3.0 * length + 8.0));
     if (stride < 2) return nullptr;
-    sample_.clear();
-    for (std::size_t i = 0; i + 1 < n; i += stride) sample_.push_back(pts[i]);
-    sample_.push_back(pts[n - 1]);
+    // Copied in one loop without calls, for the same reason.
+    sample_.resize((n - 2) / stride + 2);
+    Vec3* to = sample_.data();
+    for (std::size_t i = 0; i + 1 < n; i += stride) *to++ = pts[i];
+    *to = pts[n - 1];
     return &sample_;
   }
 
@@ -809,6 +815,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
   world.clear();
   uvs.clear();
   styles.clear();
+  classes.clear();
   Segment* driver = db.SegmentByKey(driverKey);
   if (!driver) return false;
   const DriverState& ds = db.Driver(driver->key);
@@ -835,8 +842,13 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     if (prims.empty()) continue;
     // One pass reads what the order needs: whether every primitive lies at one depth (a plan
     // view at one elevation), each one's class, and whether they are in class order already.
-    std::vector<std::uint8_t>& cls = sortClasses;
-    cls.resize(prims.size());
+    // Where the classes will be painted one after the other, they are read into the list's
+    // class array directly.
+    const bool keepClasses = opt.classOrder && !opt.selection;
+    const std::size_t classesAt = classes.size();
+    if (keepClasses) classes.resize(classesAt + prims.size());
+    std::uint8_t* const cls =
+        keepClasses ? classes.data() + classesAt : (sortClasses.resize(prims.size()), sortClasses.data());
     std::array<std::size_t, 8> count{};
     bool flat = true, ordered = true;
     {
@@ -856,7 +868,17 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
       // general sort is a tenth of a whole-job frame). Each class's runs of primitives are
       // copied whole, class by class, into the storage kept from the frame before (which then
       // keeps this frame's).
-      if (ordered) continue;
+      if (ordered) {
+        if (keepClasses) classes.resize(classesAt);
+        continue;
+      }
+      if (keepClasses) {
+        layer.byClass = true;
+        layer.classesAt = classesAt;
+        for (std::size_t c = 0; c < count.size(); ++c)
+          if (count[c] != 0) layer.classMask = static_cast<std::uint8_t>(layer.classMask | (1u << c));
+        continue;
+      }
       std::vector<Prim>& sorted = sortScratch;
       sorted.clear();
       sorted.reserve(prims.size());
@@ -876,6 +898,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
       prims.swap(sorted);
       continue;
     }
+    if (keepClasses) classes.resize(classesAt);
     // The order is found on small keys that carry what it depends on (depth, then class) and
     // applied once. A tilted view of a whole job sorts a hundred thousand primitives every
     // frame: a stable radix sort does it in a few passes where a comparison sort took a
