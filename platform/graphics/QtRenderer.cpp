@@ -261,7 +261,7 @@ class MarkerCells {
     std::fill(taken_.begin(), taken_.end(), 0);
   }
   // False when the cell is taken already; markers off the window are always drawn.
-  bool Take(double x, double y, double size) {
+  [[gnu::always_inline]] bool Take(double x, double y, double size) {
     // The cell of the size before (markers of one layer mostly share it).
     if (size != lastSize_) {
       lastSize_ = size;
@@ -354,6 +354,31 @@ class Painter : public DeviceSink {
     return pen;
   }
 
+  // The primitive's colour as lastCol_, lastQRgb_ and lastOpaque_: the colour of the primitive
+  // before (most primitives share their neighbour's).
+  void Colour(const RGB& c) {
+    if (!(c.r == lastRgb_.r && c.g == lastRgb_.g && c.b == lastRgb_.b) || !lastColValid_) {
+      lastRgb_ = c;
+      lastCol_ = ToQ(c);
+      lastQRgb_ = lastCol_.rgb();
+      lastOpaque_ = lastCol_.alpha() == 255;
+      lastColValid_ = true;
+    }
+  }
+
+  // Whether the style's markers are drawn without a callback, read once for the styles the
+  // primitives before had; then plainSize_ and plainSymbol_ are its marker's.
+  bool PlainMarkerStyle(std::uint32_t style) {
+    if (style != plainStyle_) {
+      const PrimStyle& st = dl_.styles[style];
+      plainStyle_ = style;
+      plain_ = st.net.dcMarkerCallback.empty();
+      plainSize_ = st.net.markerSize * kMarkerPixels;
+      plainSymbol_ = &st.net.markerSymbol;
+    }
+    return plain_;
+  }
+
   // Whether the style's lines are solid, read once for the styles the primitives before had.
   bool SolidPattern(std::uint32_t style, const PrimStyle& st) {
     if (style != solidStyle_) {
@@ -386,19 +411,20 @@ class Painter : public DeviceSink {
   }
 
   void Draw(Database& db, const Prim& prim) {
+    if (prim.kind == PrimKind::Marker && !prim.highlighted && PlainMarkerStyle(prim.style)) {
+      // The usual marker (most of a whole job's primitives): what the general path below does
+      // for it, without looking into its style again.
+      if (!markerCells_.Take(prim.x, prim.y, plainSize_)) return;
+      Colour(prim.color);
+      DrawSprite(*plainSymbol_, prim.x, prim.y, plainSize_, lastCol_, lastQRgb_, lastOpaque_);
+      return;
+    }
     const PrimStyle& st = dl_.styles[prim.style];
     // A plain marker where an earlier one already covers most of its place draws nothing; a
     // whole job seen at once turns most markers away here, before any colour or style work.
     const bool plainMarker = prim.kind == PrimKind::Marker && st.net.dcMarkerCallback.empty() && !prim.highlighted;
     if (plainMarker && !markerCells_.Take(prim.x, prim.y, st.net.markerSize * kMarkerPixels)) return;
-    // The colour of the primitive before (most primitives share their neighbour's).
-    if (!(prim.color.r == lastRgb_.r && prim.color.g == lastRgb_.g && prim.color.b == lastRgb_.b) || !lastColValid_) {
-      lastRgb_ = prim.color;
-      lastCol_ = ToQ(prim.color);
-      lastQRgb_ = lastCol_.rgb();
-      lastOpaque_ = lastCol_.alpha() == 255;
-      lastColValid_ = true;
-    }
+    Colour(prim.color);
     const QColor col = lastCol_;
     // Line work keeps the line pen set from one primitive to the next; markers copied as
     // sprites and images leave the pen alone, so lines mixed with them in depth order (a
@@ -898,6 +924,10 @@ class Painter : public DeviceSink {
   std::uint32_t penStyle_ = kNoPen;
   std::uint32_t solidStyle_ = kNoPen;  // the style SolidPattern read last, and what it found
   bool solid_ = false;
+  std::uint32_t plainStyle_ = kNoPen;  // the style PlainMarkerStyle read last, and what it found
+  bool plain_ = false;
+  double plainSize_ = 0.0;
+  const std::string* plainSymbol_ = nullptr;
   QRgb penRgb_ = 0;
   RGB lastRgb_{};
   QColor lastCol_;
