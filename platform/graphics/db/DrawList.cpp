@@ -575,13 +575,22 @@ class Walker {
     if (!run.wanted) return;
     std::vector<Prim>& prims = out_.layers[layer].prims;
     const std::size_t p0 = prims.size(), v0 = out_.pixels.size();
-    prims.insert(prims.end(), to - from, run.proto);
+    prims.reserve(p0 + (to - from));
     out_.pixels.resize(v0 + (to - from));
-    Prim* const made = prims.data() + p0;
     Vec3* const pixels = out_.pixels.data() + v0;
     const bool anyHighlighted = !db_.highlighted.empty();
     std::size_t k = 0;
+    // The storage is filled with the run's primitive a block at a time, just before the block's
+    // markers are made in it, so that it is still in the cache when they are.
+    constexpr std::size_t kBlock = 256;
+    std::size_t filled = 0;
+    Prim* made = prims.data() + p0;
     for (std::size_t item = from; item < to; ++item) {
+      if (k == filled) {
+        prims.insert(prims.end(), std::min(kBlock, to - item), run.proto);
+        filled = prims.size() - p0;
+        made = prims.data() + p0;
+      }
       const std::size_t index = only ? (*only)[item] : item;
       const Vec3& at = grid.points[grid.line[index]];
       const Vec3 w = identity ? at : m.Apply(at);
