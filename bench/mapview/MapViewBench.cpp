@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPolygonF>
@@ -18,6 +20,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
 #include <thread>
 #include <memory>
 #include <random>
@@ -420,12 +425,99 @@ void BM_StoreMillion(benchmark::State& state) {
 }
 BENCHMARK(BM_StoreMillion)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// --dump-frames=DIR: the frames the cases above draw, written as DIR/<name>.png and as raw
+// 32-bit pixels (DIR/<name>.argb), so that two builds' pictures can be compared byte for byte
+// (cmp). Views: the whole job at both sizes, zoomed in, and in the middle of a pan, a zoom, an
+// orbit and a perspective orbit.
+int DumpFrames(const std::string& dir) {
+  QDir().mkpath(QString::fromStdString(dir));
+  Job& j = Map();
+  auto dump = [&](const char* name, int w, int h) {
+    const QImage frame = gk::qt::Frame(j.view->GetViewKey());
+    if (frame.width() != w || frame.height() != h) {
+      std::fprintf(stderr, "%s: no frame of %d x %d\n", name, w, h);
+      return false;
+    }
+    const QString base = QString::fromStdString(dir) + "/" + name;
+    frame.save(base + ".png");
+    QFile raw(base + ".argb");
+    if (!raw.open(QIODevice::WriteOnly)) return false;
+    for (int y = 0; y < frame.height(); ++y)
+      raw.write(reinterpret_cast<const char*>(frame.constScanLine(y)), static_cast<qint64>(frame.width()) * 4);
+    std::printf("%s\n", name);
+    return true;
+  };
+  auto sized = [&](int w, int h) {
+    gk::qt::BindWindowSurface(j.view->GetViewKey(), w, h);
+    j.view->FitToScene();
+  };
+  auto frame = [&] {
+    Touch(j);
+    j.view->DoUpdate(0);
+  };
+  bool ok = true;
+  for (const auto& [w, h] : {std::pair{480, 640}, std::pair{1280, 1024}}) {
+    sized(w, h);
+    frame();
+    ok = dump(w == 480 ? "whole-480x640" : "whole-1280x1024", w, h) && ok;
+  }
+  sized(480, 640);
+  HC_Open_Segment_By_Key(j.view->GetSceneKey());
+  HC_Zoom_Camera(std::sqrt(100000.0 / 500.0));
+  HC_Close_Segment();
+  frame();
+  ok = dump("zoomed-480x640", 480, 640) && ok;
+  // Half of each drag of the cases above, the frame as the last pen move left it.
+  auto drag = [&](const char* name, HBaseOperator* op, int camera, int dx, int dy, int projection) {
+    sized(480, 640);
+    j.view->SetProjMode(projection);
+    j.view->ReplaceOperator(op);
+    j.view->SetCameraMode(camera);
+    HEventInfo down(j.view, HEventType::LButtonDown, 240, 320, MVO_LBUTTON);
+    op->OnLButtonDown(down);
+    for (int i = 1; i <= 30; ++i) {
+      HEventInfo move(j.view, HEventType::MouseMove, 240 + dx * i / 60, 320 + dy * i / 60, MVO_LBUTTON);
+      op->OnLButtonDownAndMove(move);
+    }
+    ok = dump(name, 480, 640) && ok;
+    HEventInfo up(j.view, HEventType::LButtonUp, 240 + dx / 2, 320 + dy / 2, MVO_LBUTTON);
+    op->OnLButtonUp(up);
+    j.view->SetCameraMode(0);
+    j.view->SetProjMode(2);
+  };
+  drag("pan-480x640", new NDCOpCameraPan(j.view), 6, 120, 90, 2);
+  drag("zoom-480x640", new NDCOpCameraZoom(j.view), 1, 0, -200, 2);
+  drag("orbit-480x640", new NDCOpCameraOrbit(j.view), 12, 100, 40, 2);
+  drag("orbit-perspective-480x640", new NDCOpCameraOrbit(j.view), 12, 100, 40, 1);
+  return ok ? 0 : 1;
+}
+
+// --profile-frames=N: N whole-job frames at 480 x 640 after one that builds what the scene
+// keeps, and nothing else, for a profiler (callgrind's --toggle-collect=*SteadyFrames*, or perf).
+[[gnu::noinline]] void SteadyFrames(Job& j, int n) {
+  for (int i = 0; i < n; ++i) {
+    Touch(j);
+    j.view->DoUpdate(0);
+  }
+}
+int ProfileFrames(int n) {
+  Job& j = Map();
+  gk::qt::BindWindowSurface(j.view->GetViewKey(), 480, 640);
+  j.view->FitToScene();
+  j.view->DoUpdate(0);
+  SteadyFrames(j, n);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   AfxWinInit(argc, argv);  // the toolkit as the program starts it
   gk::qt::Install();
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--dump-frames=", 14) == 0) return DumpFrames(argv[i] + 14);
+    else if (std::strncmp(argv[i], "--profile-frames=", 17) == 0) return ProfileFrames(std::atoi(argv[i] + 17));
   if (!tw::bench::InitializeBenchmarks(argc, argv)) return 1;
   return tw::bench::RunBenchmarks();
 }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <array>
 #include <map>
@@ -22,6 +23,10 @@
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/DrawList.h"
 #include "platform/graphics/db/Rendition.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace gk::qt {
 
@@ -148,6 +153,8 @@ struct Sprite {
   };
   std::vector<Run> runs;
   bool solid = false;  // no pixel partly covered: the runs say everything
+  // The box the runs cover (x0..x1-1, y0..y1-1), empty when there are none.
+  int x0 = 0, x1 = 0, y0 = 0, y1 = 0;
 };
 
 // A marker's images by its position within the pixel, in eighths across and down.
@@ -254,8 +261,13 @@ class MarkerCells {
     std::fill(taken_.begin(), taken_.end(), 0);
   }
   // False when the cell is taken already; markers off the window are always drawn.
-  bool Take(double x, double y, double size) {
-    const double cell = std::max(1.0, std::floor(size / 3.0));
+  [[gnu::always_inline]] bool Take(double x, double y, double size) {
+    // The cell of the size before (markers of one layer mostly share it).
+    if (size != lastSize_) {
+      lastSize_ = size;
+      lastCell_ = std::max(1.0, std::floor(size / 3.0));
+    }
+    const double cell = lastCell_;
     if (cell != cellSize_) {
       // Another marker size: its own grid (sizes rarely mix within a layer).
       cellSize_ = cell;
@@ -273,6 +285,7 @@ class MarkerCells {
  private:
   int width_ = 1, height_ = 1, cols_ = 0, rows_ = 0;
   double cellSize_ = 0.0;
+  double lastSize_ = -1.0, lastCell_ = 1.0;
   std::vector<unsigned char> taken_;
 };
 
@@ -295,7 +308,18 @@ class Painter : public DeviceSink {
     for (const Layer& layer : dl_.layers) {
       labels_.Reset(dl_.width, dl_.height);
       markerCells_.Reset(dl_.width, dl_.height);
-      for (const Prim& prim : layer.prims) Draw(db, prim);
+      if (!layer.byClass) {
+        for (const Prim& prim : layer.prims) Draw(db, prim);
+        continue;
+      }
+      // A plan view: the layer's classes one after the other, each in the order it was made.
+      const std::uint8_t* cls = dl_.classes.data() + layer.classesAt;
+      const std::size_t n = layer.prims.size();
+      for (unsigned c = 0; c < 8; ++c) {
+        if (!(layer.classMask & (1u << c))) continue;
+        for (std::size_t i = 0; i < n; ++i)
+          if (cls[i] == c) Draw(db, layer.prims[i]);
+      }
     }
     p_.restore();
   }
@@ -330,6 +354,40 @@ class Painter : public DeviceSink {
     return pen;
   }
 
+  // The primitive's colour as lastCol_, lastQRgb_ and lastOpaque_: the colour of the primitive
+  // before (most primitives share their neighbour's).
+  void Colour(const RGB& c) {
+    if (!(c.r == lastRgb_.r && c.g == lastRgb_.g && c.b == lastRgb_.b) || !lastColValid_) {
+      lastRgb_ = c;
+      lastCol_ = ToQ(c);
+      lastQRgb_ = lastCol_.rgb();
+      lastOpaque_ = lastCol_.alpha() == 255;
+      lastColValid_ = true;
+    }
+  }
+
+  // Whether the style's markers are drawn without a callback, read once for the styles the
+  // primitives before had; then plainSize_ and plainSymbol_ are its marker's.
+  bool PlainMarkerStyle(std::uint32_t style) {
+    if (style != plainStyle_) {
+      const PrimStyle& st = dl_.styles[style];
+      plainStyle_ = style;
+      plain_ = st.net.dcMarkerCallback.empty();
+      plainSize_ = st.net.markerSize * kMarkerPixels;
+      plainSymbol_ = &st.net.markerSymbol;
+    }
+    return plain_;
+  }
+
+  // Whether the style's lines are solid, read once for the styles the primitives before had.
+  bool SolidPattern(std::uint32_t style, const PrimStyle& st) {
+    if (style != solidStyle_) {
+      solidStyle_ = style;
+      solid_ = PatternStyle(st.net.linePattern) == Qt::SolidLine;
+    }
+    return solid_;
+  }
+
   HIC_Rendition Rendition(const Prim& prim, const PrimStyle& st) {
     HIC_Rendition nr;
     nr.sink = this;
@@ -353,19 +411,20 @@ class Painter : public DeviceSink {
   }
 
   void Draw(Database& db, const Prim& prim) {
+    if (prim.kind == PrimKind::Marker && !prim.highlighted && PlainMarkerStyle(prim.style)) {
+      // The usual marker (most of a whole job's primitives): what the general path below does
+      // for it, without looking into its style again.
+      if (!markerCells_.Take(prim.x, prim.y, plainSize_)) return;
+      Colour(prim.color);
+      DrawSprite(*plainSymbol_, prim.x, prim.y, plainSize_, lastCol_, lastQRgb_, lastOpaque_);
+      return;
+    }
     const PrimStyle& st = dl_.styles[prim.style];
     // A plain marker where an earlier one already covers most of its place draws nothing; a
     // whole job seen at once turns most markers away here, before any colour or style work.
     const bool plainMarker = prim.kind == PrimKind::Marker && st.net.dcMarkerCallback.empty() && !prim.highlighted;
     if (plainMarker && !markerCells_.Take(prim.x, prim.y, st.net.markerSize * kMarkerPixels)) return;
-    // The colour of the primitive before (most primitives share their neighbour's).
-    if (!(prim.color.r == lastRgb_.r && prim.color.g == lastRgb_.g && prim.color.b == lastRgb_.b) || !lastColValid_) {
-      lastRgb_ = prim.color;
-      lastCol_ = ToQ(prim.color);
-      lastQRgb_ = lastCol_.rgb();
-      lastOpaque_ = lastCol_.alpha() == 255;
-      lastColValid_ = true;
-    }
+    Colour(prim.color);
     const QColor col = lastCol_;
     // Line work keeps the line pen set from one primitive to the next; markers copied as
     // sprites and images leave the pen alone, so lines mixed with them in depth order (a
@@ -388,7 +447,7 @@ class Painter : public DeviceSink {
         // A plain line one pixel wide in an opaque colour is written straight into the image:
         // the painter's own line drawing costs many times more for each short polyline of a
         // whole job seen at once.
-        if (direct_ && lastOpaque_ && st.net.lineWeight <= 1.0 && PatternStyle(st.net.linePattern) == Qt::SolidLine) {
+        if (direct_ && lastOpaque_ && st.net.lineWeight <= 1.0 && SolidPattern(prim.style, st)) {
           const QRgb pixel = 0xFF000000u | lastQRgb_;
           const Vec3* v = dl_.pixels.data() + prim.first;
           for (std::uint32_t i = 0; i + 1 < prim.count; ++i) DirectLine(v[i].x, v[i].y, v[i + 1].x, v[i + 1].y, pixel);
@@ -533,7 +592,7 @@ class Painter : public DeviceSink {
     // The position within the pixel in eighths: a map of many points in many colours then
     // needs a few dozen images a style instead of thousands (which emptied the cache every
     // frame); the marker lands within a sixteenth of a pixel of where it is.
-    const double qx = std::round(x * kPhases), qy = std::round(y * kPhases);
+    const double qx = RoundHalfAway(x * kPhases), qy = RoundHalfAway(y * kPhases);
     const double fx = std::floor(qx / kPhases), fy = std::floor(qy / kPhases);
     const int phaseX = static_cast<int>(qx - fx * kPhases);
     const int phaseY = static_cast<int>(qy - fy * kPhases);
@@ -543,7 +602,8 @@ class Painter : public DeviceSink {
       // An opaque marker copied straight into the image covers its pixels with its colour
       // alone: one shape serves every colour, so markers of many colours mixed in depth order
       // (a tilted view) read a few small shapes instead of an image per colour.
-      const Sprite& shape = SpriteFor(symbol, size, kShapeKey, Qt::white, phaseX, phaseY, half);
+      static const QColor kShapeColour(Qt::white);
+      const Sprite& shape = SpriteFor(symbol, size, kShapeKey, kShapeColour, phaseX, phaseY, half);
       if (shape.solid) return FillRuns(shape, left, top, 0xFF000000u | rgb);
     }
     const Sprite& sprite = SpriteFor(symbol, size, rgb, col, phaseX, phaseY, half);
@@ -563,7 +623,13 @@ class Painter : public DeviceSink {
     p_.drawImage(QPointF(left, top), sprite.image);
   }
 
-  // The runs of a solid shape set to one pixel value in the image under the painter.
+  // std::round for |v| below 2^52 (every marker's place here is within a million pixels), without
+  // the library call: the whole part, then one away from zero where the rest is half or more.
+  static double RoundHalfAway(double v) {
+    const double whole = static_cast<double>(static_cast<std::int64_t>(v));
+    return std::fabs(v - whole) >= 0.5 ? whole + std::copysign(1.0, v) : whole;
+  }
+
   // A line from the pixel holding (x0, y0) to the pixel holding (x1, y1), both lit, in steps of
   // one pixel along its longer run (as the painter's aliased one-pixel lines), cut to the image
   // first so a far end costs nothing.
@@ -620,15 +686,40 @@ class Painter : public DeviceSink {
     }
   }
 
+  // The runs of a solid shape set to one pixel value in the image under the painter.
   void FillRuns(const Sprite& shape, int left, int top, QRgb pixel) {
     const int w = directW_, h = directH_;
+#if defined(__SSE2__)
+    const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+    if (left + shape.x0 >= 0 && top + shape.y0 >= 0 && left + shape.x1 <= w && top + shape.y1 <= h) {
+      // Wholly inside the image (nearly every marker): no cutting; each run four pixels at a
+      // time, the last four ending where the run ends (written twice over, to the same value).
+      uchar* const corner =
+          directBits_ + static_cast<qsizetype>(top) * directStride_ + static_cast<qsizetype>(left) * 4;
+      for (const Sprite::Run& run : shape.runs) {
+        auto* dst = reinterpret_cast<QRgb*>(corner + run.y * directStride_) + run.x0;
+        const int n = run.x1 - run.x0;
+        if (n >= 4) {
+          for (int x = 0; x + 4 < n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), four);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), four);
+        } else {
+          for (int x = 0; x < n; ++x) dst[x] = pixel;
+        }
+      }
+      return;
+    }
+#endif
     for (const Sprite::Run& run : shape.runs) {
       const int y = top + run.y;
       if (y < 0 || y >= h) continue;
       const int x0 = std::max(0, left + run.x0), x1 = std::min(w, left + run.x1);
       auto* dst = reinterpret_cast<QRgb*>(directBits_ + y * directStride_);
-      // Runs are a few pixels: a plain loop beats a call to fill them.
-      for (int x = x0; x < x1; ++x) dst[x] = pixel;
+      // Runs are a few pixels: four at a time, then the rest, beat a call to fill them.
+      int x = x0;
+#if defined(__SSE2__)
+      for (; x + 4 <= x1; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), four);
+#endif
+      for (; x < x1; ++x) dst[x] = pixel;
     }
   }
 
@@ -638,7 +729,10 @@ class Painter : public DeviceSink {
   const Sprite& SpriteFor(const std::string& symbol, double size, QRgb key, const QColor& drawn, int phaseX, int phaseY,
                           int half) {
     FrameCaches& caches = Caches();
-    if (!spriteSet_ || symbol != spriteSymbol_ || size != spriteSize_ || key != spriteRgb_) {
+    // The style of the marker before, known by the very string its style holds (the list's
+    // styles stay where they are while it is painted) or else by its text.
+    if (!spriteSet_ || (&symbol != spriteSymbolAt_ && symbol != spriteSymbol_) || size != spriteSize_ ||
+        key != spriteRgb_) {
       // Styles alternate from marker to marker when the painter's order mixes them (a turned
       // or tilted view); the sets of the styles met in this frame are found without a key.
       RecentSet& recent = recent_[(key ^ static_cast<QRgb>(std::lround(size * 16.0))) % recent_.size()];
@@ -656,6 +750,7 @@ class Painter : public DeviceSink {
       spriteSize_ = size;
       spriteRgb_ = key;
     }
+    spriteSymbolAt_ = &symbol;
     std::unique_ptr<Sprite>& slot =
         spriteSet_->byPhase[std::clamp(phaseX, 0, kPhases - 1) * kPhases + std::clamp(phaseY, 0, kPhases - 1)];
     if (!slot) {
@@ -697,6 +792,11 @@ class Painter : public DeviceSink {
       }
     }
     if (!s.solid) s.runs.clear();
+    if (!s.runs.empty()) {
+      s.x0 = s.runs.front().x0, s.x1 = s.runs.front().x1;
+      s.y0 = s.runs.front().y, s.y1 = s.runs.back().y + 1;
+      for (const Sprite::Run& r : s.runs) s.x0 = std::min(s.x0, r.x0), s.x1 = std::max(s.x1, r.x1);
+    }
     s.image = std::move(img);
     return s;
   }
@@ -822,6 +922,12 @@ class Painter : public DeviceSink {
   // The line pen last set (the primitive's style and colour), and the colour last converted.
   static constexpr std::uint32_t kNoPen = 0xFFFFFFFFu;
   std::uint32_t penStyle_ = kNoPen;
+  std::uint32_t solidStyle_ = kNoPen;  // the style SolidPattern read last, and what it found
+  bool solid_ = false;
+  std::uint32_t plainStyle_ = kNoPen;  // the style PlainMarkerStyle read last, and what it found
+  bool plain_ = false;
+  double plainSize_ = 0.0;
+  const std::string* plainSymbol_ = nullptr;
   QRgb penRgb_ = 0;
   RGB lastRgb_{};
   QColor lastCol_;
@@ -834,6 +940,7 @@ class Painter : public DeviceSink {
   qsizetype directStride_ = 0;
   int directW_ = 0, directH_ = 0;  // the sprites of the last marker style
   std::string spriteSymbol_;
+  const std::string* spriteSymbolAt_ = nullptr;  // the string spriteSymbol_ was last read from
   double spriteSize_ = 0.0;
   QRgb spriteRgb_ = 0;
 };
@@ -979,6 +1086,7 @@ void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int o
   DrawList& dl = caches.listInUse ? own : caches.lists[static_cast<std::size_t>(std::clamp(overlays, 0, 2))];
   DrawOptions options;
   options.overlays = overlays;
+  options.classOrder = true;
   if (!dl.Build(db, driver, options)) return;
   const bool outer = !caches.listInUse;
   caches.listInUse = true;

@@ -48,10 +48,11 @@ class View {
     return {(win.x + 1.0) * 0.5 * width_, (1.0 - win.y) * 0.5 * height_, win.z};
   }
   Vec3 PixelsToWindow(const Vec3& px) const { return {px.x / width_ * 2.0 - 1.0, 1.0 - px.y / height_ * 2.0, px.z}; }
-  bool WorldToPixels(const Vec3& w, Vec3* out) const {
+  // Always inline: every point of every frame comes through here, and the call costs more than
+  // the arithmetic.
+  [[gnu::always_inline]] bool WorldToPixels(const Vec3& w, Vec3* out) const {
     if (cam_.projection != Projection::Perspective) {
-      // The orthographic case inline (every point of every frame comes through here), with
-      // the same arithmetic as WorldToWindow and WindowToPixels.
+      // The orthographic case with the same arithmetic as WorldToWindow and WindowToPixels.
       const Vec3 d = w - cam_.target;
       const double wx = 2.0 * Dot(d, r_) / fieldWidth_, wy = 2.0 * Dot(d, u_) / fieldHeight_;
       *out = {(wx + 1.0) * 0.5 * width_, (1.0 - wy) * 0.5 * height_, Dot(d, v_)};

@@ -61,14 +61,13 @@ void ArcPoints(const ArcFrame& f, const Vec3& a, const Vec3& b, const Vec3& c, b
   int steps = std::max(8, static_cast<int>(std::ceil(std::fabs(f.sweep) / (2 * kPi) * 96)));
   if (maxSteps > 0) steps = std::max(full ? 8 : 2, std::min(steps, maxSteps));
   out->reserve(steps + 1);
-  for (int i = 0; i <= steps; ++i) {
+  // An arc's ends are its first and last points as given; only a full circle computes them.
+  if (!full) out->push_back(a);
+  for (int i = full ? 0 : 1; i <= (full ? steps : steps - 1); ++i) {
     const double t = f.sweep * i / steps;
     out->push_back(f.centre + f.e1 * (f.r * std::cos(t)) + f.e2 * (f.r * std::sin(t)));
   }
-  if (!full) {
-    out->front() = a;
-    out->back() = c;
-  }
+  if (!full) out->push_back(c);
 }
 
 std::vector<Vec3> ArcPoints(const Vec3& a, const Vec3& b, const Vec3& c, bool full, int maxSteps) {
@@ -283,10 +282,14 @@ class Walker {
   const std::vector<Vec3>* Sampled(PointRun pts, const Mat4& m, bool identity, const View& view) {
     const std::size_t n = pts.size();
     if (n < 64 || opt_.selection) return nullptr;
+    // The runs' points are far apart in memory and seldom in the cache: all nine are read
+    // first, so that their reads wait together rather than one after the other.
+    Vec3 probe[9];
+    for (int k = 0; k <= 8; ++k) probe[k] = pts[(n - 1) * static_cast<std::size_t>(k) / 8];
     double length = 0.0;
     Vec3 prev;
     for (int k = 0; k <= 8; ++k) {
-      const Vec3& p = pts[(n - 1) * static_cast<std::size_t>(k) / 8];
+      const Vec3& p = probe[k];
       Vec3 px;
       if (!view.WorldToPixels(identity ? p : m.Apply(p), &px)) return nullptr;
       if (k > 0) length += std::hypot(px.x - prev.x, px.y - prev.y);
@@ -294,9 +297,11 @@ class Walker {
     }
     const std::size_t stride = static_cast<std::size_t>(static_cast<double>(n) / (3.0 * length + 8.0));
     if (stride < 2) return nullptr;
-    sample_.clear();
-    for (std::size_t i = 0; i + 1 < n; i += stride) sample_.push_back(pts[i]);
-    sample_.push_back(pts[n - 1]);
+    // Copied in one loop without calls, for the same reason.
+    sample_.resize((n - 2) / stride + 2);
+    Vec3* to = sample_.data();
+    for (std::size_t i = 0; i + 1 < n; i += stride) *to++ = pts[i];
+    *to = pts[n - 1];
     return &sample_;
   }
 
@@ -407,7 +412,11 @@ class Walker {
     for (std::size_t item = 0; item < count; ++item) {
       const std::size_t index = only ? (*only)[item] : item;
       if (grid && grid->kind[index] == GeometryGrid::kMarker) {
-        EmitMarker(*grid, index, s, net, m, identity, layer, markers);
+        // The markers that follow, as one run.
+        std::size_t end = item + 1;
+        while (end < count && grid->kind[only ? (*only)[end] : end] == GeometryGrid::kMarker) ++end;
+        EmitMarkers(*grid, only, item, end, s, net, m, identity, layer, markers);
+        item = end - 1;
         continue;
       }
       if (grid && (grid->kind[index] == GeometryGrid::kPolyline || grid->kind[index] == GeometryGrid::kArc)) {
@@ -543,10 +552,12 @@ class Walker {
     double size = 0.0, highlightedSize = 0.0;
   };
 
-  // A marker from the segment's kept points (see GeometryGrid): the same primitive as the
-  // general path makes, without reaching into the item's own storage.
-  void EmitMarker(const GeometryGrid& grid, std::size_t index, Segment* s, const NetAttrs& net, const Mat4& m,
-                  bool identity, int layer, MarkerRun& run) {
+  // Markers from the segment's kept points (see GeometryGrid), the items from..to-1 of the
+  // candidates (of the segment's items when `only` is null): the same primitives as the general
+  // path makes, without reaching into the items' own storage. Most of a whole job's primitives
+  // are markers: their storage is claimed once for the run, each made in its place.
+  void EmitMarkers(const GeometryGrid& grid, const std::vector<std::uint32_t>* only, std::size_t from, std::size_t to,
+                   Segment* s, const NetAttrs& net, const Mat4& m, bool identity, int layer, MarkerRun& run) {
     const View& view = out_.layers[layer].view;
     if (!run.started) {
       run.started = true;
@@ -556,33 +567,59 @@ class Walker {
         run.proto.cls = PrimClass::Marker;
         run.proto.color = Color(net, kCMarkers);
         run.proto.style = Style(s, net, m, view);
+        run.proto.count = 1;
         run.size = net.markerSize * kMarkerPixels;
         run.highlightedSize = net.markerSize * kMarkerPixels * db_.highlightMarkerScale;
       }
     }
     if (!run.wanted) return;
-    const Vec3& at = grid.points[grid.line[index]];
-    const Vec3 w = identity ? at : m.Apply(at);
-    Vec3 px;
-    if (!view.WorldToPixels(w, &px)) return;
-    Prim p = run.proto;
-    p.key = grid.key[index];
-    p.geometry = s->geometry[index].get();
-    p.highlighted = !db_.highlighted.empty() && db_.highlighted.count(p.key) != 0;
-    if (p.highlighted) p.color = db_.highlightColor;
-    if (!opt_.selection) {
-      const double margin = (p.highlighted ? run.highlightedSize : run.size) + 2;
-      if (px.x < -margin || px.y < -margin || px.x > out_.width + margin || px.y > out_.height + margin) return;
+    std::vector<Prim>& prims = out_.layers[layer].prims;
+    const std::size_t p0 = prims.size(), v0 = out_.pixels.size();
+    prims.reserve(p0 + (to - from));
+    out_.pixels.resize(v0 + (to - from));
+    Vec3* const pixels = out_.pixels.data() + v0;
+    const bool anyHighlighted = !db_.highlighted.empty();
+    std::size_t k = 0;
+    // The storage is filled with the run's primitive a block at a time, just before the block's
+    // markers are made in it, so that it is still in the cache when they are.
+    constexpr std::size_t kBlock = 256;
+    std::size_t filled = 0;
+    Prim* made = prims.data() + p0;
+    for (std::size_t item = from; item < to; ++item) {
+      if (k == filled) {
+        prims.insert(prims.end(), std::min(kBlock, to - item), run.proto);
+        filled = prims.size() - p0;
+        made = prims.data() + p0;
+      }
+      const std::size_t index = only ? (*only)[item] : item;
+      const Vec3& at = grid.points[grid.line[index]];
+      const Vec3 w = identity ? at : m.Apply(at);
+      Vec3 px;
+      if (!view.WorldToPixels(w, &px)) continue;
+      const HC_KEY key = grid.key[index];
+      const bool highlighted = anyHighlighted && db_.highlighted.count(key) != 0;
+      if (!opt_.selection) {
+        const double margin = (highlighted ? run.highlightedSize : run.size) + 2;
+        if (px.x < -margin || px.y < -margin || px.x > out_.width + margin || px.y > out_.height + margin) continue;
+      }
+      Prim& p = made[k];
+      p.key = key;
+      p.geometry = s->geometry[index].get();
+      if (highlighted) {
+        p.highlighted = true;
+        p.color = db_.highlightColor;
+      }
+      p.first = static_cast<std::uint32_t>(v0 + k);
+      p.depth = static_cast<float>(px.z);
+      p.order = order_++;
+      p.x = static_cast<float>(px.x);
+      p.y = static_cast<float>(px.y);
+      pixels[k] = px;
+      if (keepWorld_) out_.world.push_back(w);
+      ++k;
     }
-    p.first = static_cast<std::uint32_t>(out_.pixels.size());
-    p.count = 1;
-    p.depth = static_cast<float>(px.z);
-    p.order = order_++;
-    p.x = static_cast<float>(px.x);
-    p.y = static_cast<float>(px.y);
-    out_.pixels.push_back(px);
-    if (keepWorld_) out_.world.push_back(w);
-    out_.layers[layer].prims.push_back(p);
+    prims.resize(p0 + k);
+    out_.pixels.resize(v0 + k);
   }
 
   void EmitShell(const Geometry& g, Prim proto, Segment* s, const NetAttrs& net, const Mat4& m, bool identity,
@@ -787,6 +824,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
   world.clear();
   uvs.clear();
   styles.clear();
+  classes.clear();
   Segment* driver = db.SegmentByKey(driverKey);
   if (!driver) return false;
   const DriverState& ds = db.Driver(driver->key);
@@ -810,34 +848,66 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     if (!layer.hiddenSurfaces) continue;
     // Painter's order: far to near; at equal depth faces, then lines, markers and text.
     auto& prims = layer.prims;
-    const bool flat =
-        std::all_of(prims.begin(), prims.end(), [&](const Prim& p) { return p.depth == prims.front().depth; });
-    if (flat) {
-      // A plan view at one elevation: the order by class alone, kept within a class, in one
-      // pass (the general sort is a tenth of a whole-job frame).
-      // The classes are read once into a small array, then each primitive is copied once, class
-      // by class, into the storage kept from the frame before (which then keeps this frame's).
-      std::vector<std::uint8_t>& cls = sortClasses;
-      cls.resize(prims.size());
-      std::array<std::size_t, 8> count{};
-      bool ordered = true;
+    if (prims.empty()) continue;
+    // One pass reads what the order needs: whether every primitive lies at one depth (a plan
+    // view at one elevation), each one's class, and whether they are in class order already.
+    // Where the classes will be painted one after the other, they are read into the list's
+    // class array directly.
+    const bool keepClasses = opt.classOrder && !opt.selection;
+    const std::size_t classesAt = classes.size();
+    if (keepClasses) classes.resize(classesAt + prims.size());
+    std::uint8_t* const cls =
+        keepClasses ? classes.data() + classesAt : (sortClasses.resize(prims.size()), sortClasses.data());
+    std::array<std::size_t, 8> count{};
+    bool flat = true, ordered = true;
+    {
+      const float depth0 = prims.front().depth;
+      std::uint8_t before = 0;
       for (std::size_t i = 0; i < prims.size(); ++i) {
-        cls[i] = static_cast<std::uint8_t>(static_cast<unsigned>(prims[i].cls) & 7u);
-        ++count[cls[i]];
-        ordered = ordered && (i == 0 || cls[i - 1] <= cls[i]);
+        const std::uint8_t c = static_cast<std::uint8_t>(static_cast<unsigned>(prims[i].cls) & 7u);
+        cls[i] = c;
+        ++count[c];
+        ordered = ordered && before <= c;
+        before = c;
+        flat = flat && prims[i].depth == depth0;
       }
-      if (ordered) continue;
+    }
+    if (flat) {
+      // A plan view at one elevation: the order by class alone, kept within a class (the
+      // general sort is a tenth of a whole-job frame). Each class's runs of primitives are
+      // copied whole, class by class, into the storage kept from the frame before (which then
+      // keeps this frame's).
+      if (ordered) {
+        if (keepClasses) classes.resize(classesAt);
+        continue;
+      }
+      if (keepClasses) {
+        layer.byClass = true;
+        layer.classesAt = classesAt;
+        for (std::size_t c = 0; c < count.size(); ++c)
+          if (count[c] != 0) layer.classMask = static_cast<std::uint8_t>(layer.classMask | (1u << c));
+        continue;
+      }
       std::vector<Prim>& sorted = sortScratch;
       sorted.clear();
       sorted.reserve(prims.size());
       for (std::uint8_t c = 0; c < count.size(); ++c) {
         if (count[c] == 0) continue;
-        for (std::size_t i = 0; i < prims.size(); ++i)
-          if (cls[i] == c) sorted.push_back(std::move(prims[i]));
+        for (std::size_t i = 0; i < prims.size();) {
+          if (cls[i] != c) {
+            ++i;
+            continue;
+          }
+          const std::size_t from = i;
+          while (i < prims.size() && cls[i] == c) ++i;
+          sorted.insert(sorted.end(), prims.begin() + static_cast<std::ptrdiff_t>(from),
+                        prims.begin() + static_cast<std::ptrdiff_t>(i));
+        }
       }
       prims.swap(sorted);
       continue;
     }
+    if (keepClasses) classes.resize(classesAt);
     // The order is found on small keys that carry what it depends on (depth, then class) and
     // applied once. A tilted view of a whole job sorts a hundred thousand primitives every
     // frame: a stable radix sort does it in a few passes where a comparison sort took a

@@ -54,6 +54,13 @@ struct Layer {
   View view;
   bool hiddenSurfaces = false;
   std::vector<Prim> prims;
+  // Set only where DrawOptions::classOrder asked for it: the primitives lie at one depth and
+  // are left in the order they were made; the painter's order is theirs class by class (the
+  // classes present are the bits of classMask, each primitive's class is
+  // DrawList::classes[classesAt + i]).
+  bool byClass = false;
+  std::uint8_t classMask = 0;
+  std::size_t classesAt = 0;
 };
 
 struct DrawOptions {
@@ -68,6 +75,10 @@ struct DrawOptions {
   // Overlays (segments with the heuristic "quick moves" and what lies below them): 0 draws
   // everything, 1 everything but the overlays (the cached picture), 2 the overlays alone.
   int overlays = 0;
+  // Drawing only: a layer whose primitives all lie at one depth (a plan view) keeps them in
+  // the order they were made and says how to take them class by class (Layer::byClass), which
+  // a painter does without the copy of every primitive that sorting them costs.
+  bool classOrder = false;
 };
 
 class DrawList {
@@ -97,6 +108,7 @@ class DrawList {
   };
   std::vector<Prim> sortScratch;
   std::vector<std::uint8_t> sortClasses;
+  std::vector<std::uint8_t> classes;  // the classes of the layers taken class by class
   std::vector<SortKey> sortOrder, sortSpare;
 };
 
