@@ -35,6 +35,7 @@
 #include "platform/grid/GridCtrl.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/TextCodec.h"
+#include "testing/WaitFor.h"
 
 namespace tw::acceptance {
 namespace {
@@ -163,10 +164,7 @@ CWnd* Screen() {
 
 void PostTap(QWidget* w) { PostClick(w); }
 
-std::chrono::milliseconds Driver::DefaultLimit() {
-  const char* env = std::getenv("TW_FLOW_LIMIT_MS");
-  return std::chrono::milliseconds(env && std::atoi(env) > 0 ? std::atoi(env) : 20000);
-}
+std::chrono::milliseconds Driver::DefaultLimit() { return tw::testing::WaitLimit(); }
 
 void Driver::OnUi(const std::function<void()>& job) {
   struct State {

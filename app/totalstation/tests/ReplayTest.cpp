@@ -11,6 +11,7 @@
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
 #include "testing/TempDeviceRoot.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -169,7 +170,8 @@ TEST_F(ReplayFile, TheRingOverrunsWithoutBlockingTheReader) {
   // 171 messages, none read: the replay ends on its own.
   const UINT id = CGPSSerial::MessageId();
   std::vector<int> slots;
-  for (int i = 0; i < 2000 && tw::QueuedMessageCount(GetCurrentThreadId()) < 171; ++i) Sleep(10);
+  ASSERT_TRUE(tw::testing::WaitUntil("the replay's 171 messages queued",
+                                     [] { return tw::QueuedMessageCount(GetCurrentThreadId()) >= 171; }));
   MSG msg;
   while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE))
     if (msg.message == id) slots.push_back(static_cast<int>(msg.wParam));

@@ -28,6 +28,7 @@
 #include "app/totalstation/tests/LineLink.h"
 #include "platform/system/Threads.h"
 #include "testing/ScriptedDialog.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -75,13 +76,12 @@ class HeightHost : public StoringHost {
 };
 
 // The MZQ reports its lock state (5 locked) in a status record; true once the object has it.
-bool ReportLock(LineLink& link, int state) {
+::testing::AssertionResult ReportLock(LineLink& link, int state) {
   char record[64];
   std::snprintf(record, sizeof record, "*ST,%d,80,45.3000,90.0000,12.5\r\n", state);
   link.sim.SendSpontaneous(record);
   const int locked = state == 5 ? 1 : 0;
-  for (int i = 0; i < 200 && link.t2.PrismLocked() != locked; ++i) Sleep(10);
-  return link.t2.PrismLocked() == locked;
+  return tw::testing::WaitUntil("the status record's lock state", [&] { return link.t2.PrismLocked() == locked; });
 }
 
 // The MZQ's searches ("*SJ") since the requests were last cleared.
@@ -422,7 +422,8 @@ TEST_F(InstrumentBarWindow, PromptsFromOtherThreadsWaitForEachOther) {
   CString text = L"No coordinate system";
   std::thread([&] { bar.ShowMessage(L"Conversion", text, 1); }).join();
   text = L"changed after the call";  // each call keeps its own copy
-  for (int i = 0; i < 100 && host.log.size() < 5; ++i) PumpFor(10);
+  EXPECT_TRUE(tw::testing::WaitUntil(
+      "both prompts shown and closed", [&] { return host.log.size() >= 5; }, [] { PumpFor(10); }));
   EXPECT_EQ(host.log, (std::vector<std::wstring>{L"open Conversion: No coordinate system", L"close Conversion",
                                                  L"coordinate system", L"open Reference: Another reference station",
                                                  L"close Reference"}));
@@ -582,7 +583,8 @@ TEST_F(InstrumentBarWindow, ProgramBarCarriesTheGnssManagersPrompts) {
     ASSERT_NE(bar->Button(CT2DialogBar::kTasks), nullptr);
     bar->SendMessage(WM_COMMAND, CT2DialogBar::kTasks);
     std::thread([&] { services.ShowBarMessage(L"Conversion", L"Outside the coordinate system", 1); }).join();
-    for (int i = 0; i < 100 && ShellMessages().empty(); ++i) PumpFor(10);
+    EXPECT_TRUE(tw::testing::WaitUntil(
+        "the prompt on the shell", [&] { return !ShellMessages().empty(); }, [] { PumpFor(10); }));
     EXPECT_EQ(ShellMessages(), std::vector<CString>{L"Outside the coordinate system"});
   }
   EXPECT_EQ(gnss.calls, (std::vector<std::string>{"tasks", "coordinate system"}));
@@ -674,7 +676,8 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
       level = dlg;
       std::thread first = prompt(L"Base moved");
       measureTwice();
-      for (int i = 0; i < 150 && !dlg->Readings().Valid(); ++i) PumpFor(10);
+      EXPECT_TRUE(tw::testing::WaitUntil(
+          "the level window's readings", [&] { return dlg->Readings().Valid(); }, [] { PumpFor(10); }));
       levelReadings = dlg->Readings().Valid() ? 1 : 0;
       first.join();
       dlg->PostMessage(WM_COMMAND, IDOK);
@@ -689,7 +692,8 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
     measureTwice();
     PumpFor(1200);  // the status thread's polls meanwhile
     second.join();
-    for (int i = 0; i < 100 && ShellMessages().size() < 2; ++i) PumpFor(10);
+    EXPECT_TRUE(tw::testing::WaitUntil(
+        "both prompts on the shell", [&] { return ShellMessages().size() >= 2; }, [] { PumpFor(10); }));
     stop = true;
     stream.join();
     EXPECT_GE(side.bar.stored, 2);

@@ -38,8 +38,11 @@ TEST(EtxInstruments, ConnectMeasureDisconnect) {
     LineLink link(c.family, c.code);
     TSObservation obs{}, angles{};
     ASSERT_NO_FATAL_FAILURE(link.MeasureAimedTarget(obs, angles));
-    // Every accepted record is acknowledged (the NTS is not).
-    for (int i = 0; i < 100 && c.acknowledges && link.sim.Acknowledgements() < 2; ++i) Sleep(10);
+    // Every accepted record is acknowledged (the NTS is not). The program writes an
+    // acknowledgement before its measurement returns, so once an exchange begun afterwards is
+    // answered the instrument has read every acknowledgement there is.
+    const std::string probe = c.family == Family::Nts ? "Z10091\x03\r\n" : "Z10091\x03";
+    ASSERT_EQ(link.t2.SendCommand(probe.c_str(), 0, link.t2.ModelCopy().separator, 10), 1);
     if (c.acknowledges) {
       EXPECT_GE(link.sim.Acknowledgements(), 2);
     } else {

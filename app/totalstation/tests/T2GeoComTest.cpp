@@ -9,6 +9,7 @@
 #include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -110,8 +111,7 @@ TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   sim_.SetFault(GeoComSimulator::Fault::None);
   ASSERT_EQ(t2_.Connect(), 1);
   pty_.CloseMaster();
-  for (int i = 0; i < 100 && t2_.IsConnected(); ++i) Sleep(20);
-  EXPECT_EQ(t2_.IsConnected(), 0);
+  EXPECT_TRUE(tw::testing::WaitUntil("the link dropped", [&] { return t2_.IsConnected() == 0; }));
   // An exchange on the gone device fails at once.
   const auto before = std::chrono::steady_clock::now();
   EXPECT_EQ(t2_.SendCommand("%R1Q,2107,2107:1\r\n", 0, '\n', 5), 0);
@@ -127,8 +127,7 @@ TEST_F(GeoComLink, AMeasureWithoutAnAnswerSaysWhyAndConnectComesBack) {
   EXPECT_EQ(t2_.Measure(obs, 2), 0);
   EXPECT_EQ(t2_.LastMeasureError(), kT2StatusError);
   pty_.CloseMaster();
-  for (int i = 0; i < 250 && t2_.IsConnected(); ++i) Sleep(20);
-  ASSERT_EQ(t2_.IsConnected(), 0);
+  ASSERT_TRUE(tw::testing::WaitUntil("the link dropped", [&] { return t2_.IsConnected() == 0; }));
   EXPECT_EQ(t2_.Measure(obs, 2), 0);
   EXPECT_EQ(t2_.LastMeasureError(), kT2StatusLinkLost);
 

@@ -8,7 +8,7 @@
 #include "app/totalstation/T2.h"
 #include "app/totalstation/tests/LineLink.h"
 #include "testing/HangGuard.h"
-#include "testing/gnss/WaitFor.h"
+#include "testing/WaitFor.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
@@ -21,9 +21,6 @@ using Family = LineInstrumentSimulator::Family;
 
 constexpr uint32_t kMzq = 0x40001, kKzrAdvanced = 0x40002, kKzrBasic = 0x40004, kRts = 0x4000001, kGsiOnline = 0x10002,
                    kGsi8 = 0x10004, kElta = 0x800001, kAllModels = 0x100001;
-// What the instrument sends on its own is handled by the receive thread as it comes: the tests
-// wait for its effect, however slowly a loaded machine runs the threads.
-constexpr int kHandledMs = 60000;
 
 // Every family connects over a pseudo-terminal and measures the aimed target.
 TEST(LineFamilies, ConnectAndMeasurePerFamily) {
@@ -71,14 +68,15 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
 
     // The stream record with nothing pending answers nothing but updates the stream.
     link.sim.SendSpontaneous("*ST,5,80,45.3000,90.0000,12.5\r\n");
-    EXPECT_TRUE(tw::testing::WaitFor([&] { return link.t2.PrismLocked() == 1; }, kHandledMs));
+    // What the instrument sends on its own is handled by the receive thread as it comes.
+    EXPECT_TRUE(tw::testing::WaitUntil("the stream record's lock state", [&] { return link.t2.PrismLocked() == 1; }));
     r = link.t2.Reply();
     EXPECT_NEAR(r.streamHz, 45.5, 1e-12);
     EXPECT_DOUBLE_EQ(r.streamDistance, 12.5);
 
     // The instrument's measure key.
     link.sim.SendSpontaneous("*RCA\r\n");
-    EXPECT_TRUE(tw::testing::WaitFor([&] { return link.host.measureKeys != 0; }, kHandledMs));
+    EXPECT_TRUE(tw::testing::WaitUntil("the measure key", [&] { return link.host.measureKeys != 0; }));
     EXPECT_EQ(link.host.measureKeys, 1);
 
     // An ACK to "B" is no answer; the "B" record is, and writes the settings back through the
@@ -97,7 +95,8 @@ TEST(LineFamilies, MzqKzrAndRtsReplies) {
     // An answer read while no command waits (the angle output the instrument sends on its own, or
     // the settings record after the "B" command's ACK) answers none of the commands sent after it.
     link.sim.SendSpontaneous("0,0900000,0453000\r\n");
-    EXPECT_TRUE(tw::testing::WaitFor([&] { return std::fabs(link.t2.Reply().hz - 45.5) < 1e-9; }, kHandledMs));
+    EXPECT_TRUE(tw::testing::WaitUntil("the angles the instrument sent on its own",
+                                       [&] { return std::fabs(link.t2.Reply().hz - 45.5) < 1e-9; }));
     EXPECT_EQ(link.Exchange("C\r\n", "Cx\r\n"), 0);  // "C" without a comma
     EXPECT_EQ(link.t2.ModelCopy().edmModes[5].command.length, 0);
     ASSERT_EQ(link.Exchange("C\r\n", "C,0\r\n"), 1);

@@ -14,6 +14,7 @@
 #include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -82,7 +83,9 @@ TEST(MoreFamilies, LaserMetersPushReadings) {
     ASSERT_EQ(t2.Connect(), 1);
     t2.SetDistoWindow(1);
     // An over-long line and a NAK from the meter are no reading and leave no leftover that the
-    // next reading would be read with.
+    // next reading would be read with. (The pause lets the program read them before the reading
+    // comes, most of the time; the proof is the reading: the line is read in order, so once the
+    // reading is in, they were read before it, and one distance announced is the reading's.)
     sim.SendSpontaneous(std::string(2500, 'Z') + "\r\n");
     sim.SendSpontaneous("\x15");
     Sleep(200);
@@ -90,14 +93,17 @@ TEST(MoreFamilies, LaserMetersPushReadings) {
     sim.ClearRequests();
     sim.PushReading(c.direction);
     const int words = c.direction >= 0 ? 2 : 1;
-    for (int i = 0; i < 200 && host.distances + host.directions < words; ++i) Sleep(10);
+    EXPECT_TRUE(tw::testing::WaitUntil("the pushed reading", [&] {
+      return host.distances + host.directions >= words &&
+             std::fabs(t2.GetDistoReading().distance - c.expectFeet) < 1e-9;
+    }));
     EXPECT_EQ(host.distances, 1);
     EXPECT_NEAR(t2.GetDistoReading().distance, c.expectFeet, 1e-9);
     if (c.family == Family::Disto) {
       EXPECT_EQ(host.directions, 1);
       EXPECT_EQ(t2.GetDistoReading().direction, 135);
       EXPECT_EQ(t2.GetDistoReading().device, L"Disto");
-      for (int i = 0; i < 100 && Count(sim.Requests(), "cfm") < words; ++i) Sleep(10);
+      EXPECT_TRUE(tw::testing::WaitUntil("the words confirmed", [&] { return Count(sim.Requests(), "cfm") >= words; }));
       EXPECT_EQ(Count(sim.Requests(), "cfm"), words);
     } else {
       EXPECT_EQ(t2.GetDistoReading().device, L"Impulse");

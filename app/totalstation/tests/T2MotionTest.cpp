@@ -15,6 +15,7 @@
 #include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "testing/WaitFor.h"
 #include "tools/calc/AngleText.h"
 
 namespace {
@@ -242,8 +243,7 @@ TEST(InstrumentTurns, MzqSearch) {
   // Found, the lock is switched on and holds the prism; then the instrument reports it lost.
   EXPECT_EQ(link.t2.PrismLocked(), 1);
   link.sim.SendSpontaneous("*ST,0,80,90.0000,90.0000,10.0\r\n");
-  for (int i = 0; i < 500 && link.t2.PrismLocked(); ++i) Sleep(10);
-  ASSERT_EQ(link.t2.PrismLocked(), 0);
+  ASSERT_TRUE(tw::testing::WaitUntil("the lost prism reported", [&] { return link.t2.PrismLocked() == 0; }));
   // Not found: E575.
   link.sim.SetNextReply("\x06");  // "*ST0"
   link.sim.SetNextReply("\x06");  // "*/PA"

@@ -16,6 +16,7 @@
 #include "platform/system/Threads.h"
 #include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "testing/WaitFor.h"
 #include "testing/instruments/Robot5600Simulator.h"
 
 namespace {
@@ -101,7 +102,7 @@ TEST(Robot5600Link, HandshakeSwitchesToStreamedRecords) {
   ASSERT_EQ(link.t2.SetLock(1), 1);
   ASSERT_EQ(link.t2.SetTracking(1, 1), 1);
   link.sim.Aim(123.5, 87.25, 17.5);
-  for (int i = 0; i < 100 && link.t2.Reply().streamDistance != 17.5; ++i) Sleep(20);
+  EXPECT_TRUE(tw::testing::WaitUntil("the streamed distance", [&] { return link.t2.Reply().streamDistance == 17.5; }));
   EXPECT_EQ(link.t2.PrismLocked(), 1);
   EXPECT_DOUBLE_EQ(link.t2.Reply().streamDistance, 17.5);
   EXPECT_NEAR(link.t2.Reply().streamHz, 123.5, 1e-5);

@@ -12,6 +12,7 @@
 #include "testing/instruments/GeoComSimulator.h"
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PseudoTerminal.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -51,13 +52,12 @@ TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
   sim.SetFault(GeoComSimulator::Fault::Silent);
   // Once the silent instrument has the poll, the poll is inside its reply wait.
   const size_t before = sim.Requests().size();
-  bool polled = false;
-  for (int i = 0; i < 500 && !polled; ++i) {
+  EXPECT_TRUE(tw::testing::WaitUntil("a lock poll on the silent instrument", [&] {
     const auto requests = sim.Requests();
-    for (size_t r = before; r < requests.size(); ++r) polled = polled || requests[r].rfind("%R1Q,6021,", 0) == 0;
-    if (!polled) Sleep(10);
-  }
-  EXPECT_TRUE(polled);
+    for (size_t r = before; r < requests.size(); ++r)
+      if (requests[r].rfind("%R1Q,6021,", 0) == 0) return true;
+    return false;
+  }));
   const auto start = std::chrono::steady_clock::now();
   t2.Disconnect();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
@@ -85,9 +85,7 @@ TEST(StatusThread, APollWithoutItsValueGivesWayToTheSurveyorsCommand) {
     };
     // The next poll on the line.
     const int before = polls();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (polls() == before && std::chrono::steady_clock::now() < deadline) Sleep(5);
-    ASSERT_GT(polls(), before);
+    ASSERT_TRUE(tw::testing::WaitUntil("the next lock poll", [&] { return polls() > before; }));
     TSObservation obs{};
     EXPECT_EQ(t2.ReadAngles(obs), 1);
     EXPECT_NEAR(obs.HorizAngle, 30, 1e-9);
@@ -122,13 +120,10 @@ TEST(StatusThread, TrackedReadingsMoveTheLivePosition) {
   ASSERT_EQ(t2.SetTracking(1, 0), 1);
   t2.SetLiveUpdate(1);
   sim.SendSpontaneous("*ST,5,80,90.0000,90.0000,10.0\r\n");
-  bool moved = false;
-  for (int i = 0; i < 300 && !moved; ++i) {
-    Sleep(10);
+  ASSERT_TRUE(tw::testing::WaitUntil("the live position moved", [&] {
     std::lock_guard<std::mutex> g(host.lock);
-    moved = !host.livePositions.empty();
-  }
-  ASSERT_TRUE(moved);
+    return !host.livePositions.empty();
+  }));
   {
     std::lock_guard<std::mutex> g(host.lock);
     EXPECT_NEAR(host.livePositions[0].first, 1010, 1e-6);
@@ -139,21 +134,17 @@ TEST(StatusThread, TrackedReadingsMoveTheLivePosition) {
     EXPECT_TRUE(published);
   }
   // Without the lock the streamed reading is dropped and no point is computed.
+  // (The record's own reading is stored as it is read; the status thread's next round, finding
+  // no lock, drops it.)
   sim.SendSpontaneous("*ST,0,80,90.0000,90.0000,10.0\r\n");
-  for (int i = 0; i < 100 && t2.PrismLocked(); ++i) Sleep(10);
-  Sleep(700);
-  EXPECT_EQ(t2.Reply().streamHz, kT2Unset);
+  EXPECT_TRUE(tw::testing::WaitUntil("the lock lost", [&] { return t2.PrismLocked() == 0; }));
+  EXPECT_TRUE(tw::testing::WaitUntil("the streamed reading dropped", [&] { return t2.Reply().streamHz == kT2Unset; }));
   t2.Disconnect();
 }
 
-// Waits (up to ten seconds) for the condition, as the status thread's polls bring it.
-bool Eventually(const std::function<bool()>& condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    Sleep(5);
-  }
-  return true;
+// Waits for the condition, as the status thread's polls bring it.
+::testing::AssertionResult Eventually(const std::function<bool()>& condition) {
+  return tw::testing::WaitUntil("what the status thread's polls bring", condition);
 }
 
 // The prism lock as the object reports it is the instrument's: a lock switch the robot
