@@ -20,10 +20,7 @@
 namespace {
 // OpenSSL's libcrypto, loaded when a secret is first protected or read: the program's start
 // has no use for it.
-tw::LibraryByName& CryptoLibrary() {
-  static auto* library = new tw::LibraryByName(TW_CRYPTO_LIBRARY, "cipher (OpenSSL)");
-  return *library;
-}
+TW_LIBRARY_BY_NAME(CryptoLibrary, TW_CRYPTO_LIBRARY, "cipher (OpenSSL)")
 }  // namespace
 
 TW_FORWARD_TO_LIBRARY(CryptoLibrary(), int, RAND_bytes, (unsigned char* buf, int num), (buf, num))

@@ -22,10 +22,7 @@
 // libbluetooth, loaded when a device is first asked for its services: the program's start has
 // no use for it.
 namespace {
-tw::LibraryByName& BluezLibrary() {
-  static auto* library = new tw::LibraryByName(TW_BLUEZ_LIBRARY, "Bluetooth (BlueZ)");
-  return *library;
-}
+TW_LIBRARY_BY_NAME(BluezLibrary, TW_BLUEZ_LIBRARY, "Bluetooth (BlueZ)")
 }  // namespace
 
 TW_FORWARD_TO_LIBRARY(BluezLibrary(), sdp_session_t*, sdp_connect,

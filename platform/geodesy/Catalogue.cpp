@@ -20,10 +20,7 @@
 namespace {
 // SQLite, loaded when the catalogue is first built (PROJ, which reads the same database, brings
 // it too).
-tw::LibraryByName& SqliteLibrary() {
-  static auto* library = new tw::LibraryByName(TW_SQLITE_LIBRARY, "database (SQLite)");
-  return *library;
-}
+TW_LIBRARY_BY_NAME(SqliteLibrary, TW_SQLITE_LIBRARY, "database (SQLite)")
 }  // namespace
 
 TW_FORWARD_TO_LIBRARY(SqliteLibrary(), int, sqlite3_open_v2,

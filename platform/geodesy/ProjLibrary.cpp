@@ -19,10 +19,7 @@
 namespace {
 // Without the library nothing can go on: the program checks for it at its start
 // (LoadProjLibrary), so a forwarding function that finds no library ends the program.
-tw::LibraryByName& ProjLibrary() {
-  static auto* library = new tw::LibraryByName(TW_PROJ_LIBRARY, "coordinate-system");
-  return *library;
-}
+TW_LIBRARY_BY_NAME(ProjLibrary, TW_PROJ_LIBRARY, "coordinate-system")
 }  // namespace
 
 namespace tw::geo {

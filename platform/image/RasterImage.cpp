@@ -22,14 +22,8 @@
 // libtiff and libjpeg, loaded when the first picture of their kind is read: the program's start
 // has no use for them (libtiff brings four more libraries).
 namespace {
-tw::LibraryByName& TiffLibrary() {
-  static auto* library = new tw::LibraryByName(TW_TIFF_LIBRARY, "picture (TIFF)");
-  return *library;
-}
-tw::LibraryByName& JpegLibrary() {
-  static auto* library = new tw::LibraryByName(TW_JPEG_LIBRARY, "picture (JPEG)");
-  return *library;
-}
+TW_LIBRARY_BY_NAME(TiffLibrary, TW_TIFF_LIBRARY, "picture (TIFF)")
+TW_LIBRARY_BY_NAME(JpegLibrary, TW_JPEG_LIBRARY, "picture (JPEG)")
 }  // namespace
 
 TW_FORWARD_TO_LIBRARY(TiffLibrary(), TIFF*, TIFFOpen, (const char* name, const char* mode), (name, mode))

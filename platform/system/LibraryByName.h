@@ -43,6 +43,14 @@ class LibraryByName {
 
 }  // namespace tw
 
+// Defines `tw::LibraryByName& accessor()`: the library's one object, made at the first call and
+// never destroyed.
+#define TW_LIBRARY_BY_NAME(accessor, soname, what)                 \
+  tw::LibraryByName& accessor() {                                  \
+    static auto* tw_library = new tw::LibraryByName(soname, what); \
+    return *tw_library;                                            \
+  }
+
 // Defines the library function name (declared by the library's header) as a call of the
 // library's own function of that name, found once.
 #define TW_FORWARD_TO_LIBRARY(library, ret, name, params, args)                                           \

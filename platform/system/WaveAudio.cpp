@@ -24,10 +24,7 @@
 
 namespace {
 // ALSA, loaded when a sound device is first opened: the program's start has no use for it.
-tw::LibraryByName& AlsaLibrary() {
-  static auto* library = new tw::LibraryByName(TW_ALSA_LIBRARY, "sound (ALSA)");
-  return *library;
-}
+TW_LIBRARY_BY_NAME(AlsaLibrary, TW_ALSA_LIBRARY, "sound (ALSA)")
 // Set once the library could not be loaded: the error text then says why there is no device.
 std::atomic<bool> gAlsaMissing{false};
 }  // namespace

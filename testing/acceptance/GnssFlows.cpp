@@ -392,19 +392,26 @@ TEST(GnssFlowsLBand, AFixFromTheProfilesLBandStationIsMeasured) {
   });
 }
 
+namespace {
+// The caster password "caster-pw" protected with a key file made at the path, which others may
+// then read (so the program refuses it, rightly); false when it could not be protected.
+bool ProtectWithARefusedKey(const std::filesystem::path& key, std::string& stored) {
+  ::setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
+  const bool made = gnssui::ProtectSecret("caster-pw", stored);
+  ::unsetenv("TW_SECRET_KEY_FILE");
+  if (made) std::filesystem::permissions(key, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+  return made;
+}
+}  // namespace
+
 // The key file that protects the stored passwords is refused (others may read it; the refusal
 // is right): the program says on screen why and how to mend it, and the NTRIP password stays
 // in the settings as it was stored, the program left and started again included.
 TEST(GnssFlowsSecrets, ARefusedKeyFileKeepsTheStoredPasswordAndSaysHowToMendIt) {
   DeviceFolder device;
   const std::filesystem::path key = device.Root() / "key" / "secret.key";
-  ::setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
   std::string stored;
-  const bool made = gnssui::ProtectSecret("caster-pw", stored);
-  ::unsetenv("TW_SECRET_KEY_FILE");
-  ASSERT_TRUE(made);
-  std::filesystem::permissions(key, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
-                                        std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+  ASSERT_TRUE(ProtectWithARefusedKey(key, stored));
   device.Write("Programs/Tarnwell.ini",
                std::string(kRoverSettings) + "NTRIPUsername=rover7\nNTRIPPassword=" + stored + "\n");
   SessionOptions options;
@@ -434,12 +441,8 @@ TEST(GnssFlowsSecrets, ARefusedKeyFileKeepsTheStoredPasswordAndSaysHowToMendIt) 
 TEST(GnssFlowsSecrets, ANewPasswordTypedWhileTheKeyIsRefusedIsSaidNotToBeStored) {
   DeviceFolder device;
   const std::filesystem::path key = device.Root() / "key" / "secret.key";
-  ::setenv("TW_SECRET_KEY_FILE", key.c_str(), 1);
   std::string stored;
-  const bool made = gnssui::ProtectSecret("caster-pw", stored);
-  ::unsetenv("TW_SECRET_KEY_FILE");
-  ASSERT_TRUE(made);
-  std::filesystem::permissions(key, std::filesystem::perms::others_read, std::filesystem::perm_options::add);
+  ASSERT_TRUE(ProtectWithARefusedKey(key, stored));
   // A receiver with an NTRIP caster through its modem; the debug view offers the link page
   // from the configuration menu without a connected receiver.
   device.Write("Programs/Tarnwell.ini",
