@@ -281,8 +281,9 @@ void G2Base::QueueCommand(const char* const commands[kQueueSlots], const int len
     m_queueLength[i] = n;
   }
   m_queueTimeout = timeout == -1 ? 2 : timeout;
-  ReleaseMutex(m_sendMutex);
+  // Told under the lock the queue is read under: a pass that reads this change clears its word.
   if (m_queueChanged) SetEvent(m_queueChanged);
+  ReleaseMutex(m_sendMutex);
 }
 
 DWORD G2Base::QueueEntry(LPVOID self) { return static_cast<G2Base*>(self)->QueueLoop(); }
@@ -299,6 +300,10 @@ DWORD G2Base::QueueLoop() {
     int lengths[kQueueSlots] = {};
     int timeout = 2;
     if (LockSend(m_timing.sendMutexWait)) {
+      // The changes read here start no second pass before the period ends (a change told as the
+      // wait ran out would); a job posted meanwhile still wakes the loop.
+      ResetEvent(m_queueChanged);
+      if (m_queueJob.load()) SetEvent(m_queueChanged);
       for (int i = 0; i < kQueueSlots; ++i) {
         lengths[i] = m_queueLength[i];
         std::memcpy(copy.get() + i * kCommandSize, m_queueText[i], static_cast<size_t>(kCommandSize));
