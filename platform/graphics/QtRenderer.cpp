@@ -274,9 +274,16 @@ class MarkerCells {
       cols_ = static_cast<int>(std::ceil(width_ / cell)) + 1;
       rows_ = static_cast<int>(std::ceil(height_ / cell)) + 1;
       taken_.assign(static_cast<std::size_t>(cols_) * rows_, 0);
+      // The column and the row's first cell of each whole pixel: a place's cell is its whole
+      // pixel's (the cell is a whole number of pixels), found without a division.
+      colAt_.resize(static_cast<std::size_t>(width_));
+      for (int i = 0; i < width_; ++i) colAt_[i] = static_cast<std::uint32_t>(i / cell);
+      rowAt_.resize(static_cast<std::size_t>(height_));
+      for (int i = 0; i < height_; ++i)
+        rowAt_[i] = static_cast<std::uint32_t>(i / cell) * static_cast<std::uint32_t>(cols_);
     }
     if (!(x >= 0.0 && y >= 0.0 && x < width_ && y < height_)) return true;
-    unsigned char& t = taken_[static_cast<std::size_t>(y / cell) * cols_ + static_cast<std::size_t>(x / cell)];
+    unsigned char& t = taken_[std::size_t{rowAt_[static_cast<int>(y)]} + colAt_[static_cast<int>(x)]];
     if (t) return false;
     t = 1;
     return true;
@@ -287,6 +294,7 @@ class MarkerCells {
   double cellSize_ = 0.0;
   double lastSize_ = -1.0, lastCell_ = 1.0;
   std::vector<unsigned char> taken_;
+  std::vector<std::uint32_t> colAt_, rowAt_;
 };
 
 class Painter : public DeviceSink {
@@ -309,7 +317,7 @@ class Painter : public DeviceSink {
       labels_.Reset(dl_.width, dl_.height);
       markerCells_.Reset(dl_.width, dl_.height);
       if (!layer.byClass) {
-        for (const Prim& prim : layer.prims) Draw(db, prim);
+        for (const Prim& prim : layer.prims) DrawOne(db, prim);
         continue;
       }
       // A plan view: the layer's classes one after the other, each in the order it was made.
@@ -318,7 +326,7 @@ class Painter : public DeviceSink {
       for (unsigned c = 0; c < 8; ++c) {
         if (!(layer.classMask & (1u << c))) continue;
         for (std::size_t i = 0; i < n; ++i)
-          if (cls[i] == c) Draw(db, layer.prims[i]);
+          if (cls[i] == c) DrawOne(db, layer.prims[i]);
       }
     }
     p_.restore();
@@ -368,15 +376,16 @@ class Painter : public DeviceSink {
 
   // Whether the style's markers are drawn without a callback, read once for the styles the
   // primitives before had; then plainSize_ and plainSymbol_ are its marker's.
-  bool PlainMarkerStyle(std::uint32_t style) {
-    if (style != plainStyle_) {
-      const PrimStyle& st = dl_.styles[style];
-      plainStyle_ = style;
-      plain_ = st.net.dcMarkerCallback.empty();
-      plainSize_ = st.net.markerSize * kMarkerPixels;
-      plainSymbol_ = &st.net.markerSymbol;
-    }
+  [[gnu::always_inline]] bool PlainMarkerStyle(std::uint32_t style) {
+    if (style != plainStyle_) [[unlikely]] { PlainMarkerStyleOf(style); }
     return plain_;
+  }
+  [[gnu::noinline]] void PlainMarkerStyleOf(std::uint32_t style) {
+    const PrimStyle& st = dl_.styles[style];
+    plainStyle_ = style;
+    plain_ = st.net.dcMarkerCallback.empty();
+    plainSize_ = st.net.markerSize * kMarkerPixels;
+    plainSymbol_ = &st.net.markerSymbol;
   }
 
   // Whether the style's lines are solid, read once for the styles the primitives before had.
@@ -410,15 +419,24 @@ class Painter : public DeviceSink {
     return pts;
   }
 
-  void Draw(Database& db, const Prim& prim) {
+  // The usual marker (most of a whole job's primitives) is taken or turned away by its cell
+  // here, in the painter's loop; what is drawn, and everything else, goes on to a call.
+  [[gnu::always_inline]] void DrawOne(Database& db, const Prim& prim) {
     if (prim.kind == PrimKind::Marker && !prim.highlighted && PlainMarkerStyle(prim.style)) {
-      // The usual marker (most of a whole job's primitives): what the general path below does
-      // for it, without looking into its style again.
-      if (!markerCells_.Take(prim.x, prim.y, plainSize_)) return;
-      Colour(prim.color);
-      DrawSprite(*plainSymbol_, prim.x, prim.y, plainSize_, lastCol_, lastQRgb_, lastOpaque_);
+      if (markerCells_.Take(prim.x, prim.y, plainSize_)) DrawPlainMarker(prim);
       return;
     }
+    Draw(db, prim);
+  }
+
+  // What the general path below does for a plain marker whose place is taken, without looking
+  // into its style again.
+  [[gnu::noinline]] void DrawPlainMarker(const Prim& prim) {
+    Colour(prim.color);
+    DrawSprite(*plainSymbol_, prim.x, prim.y, plainSize_, lastCol_, lastQRgb_, lastOpaque_);
+  }
+
+  void Draw(Database& db, const Prim& prim) {
     const PrimStyle& st = dl_.styles[prim.style];
     // A plain marker where an earlier one already covers most of its place draws nothing; a
     // whole job seen at once turns most markers away here, before any colour or style work.
@@ -633,11 +651,11 @@ class Painter : public DeviceSink {
   // A line from the pixel holding (x0, y0) to the pixel holding (x1, y1), both lit, in steps of
   // one pixel along its longer run (as the painter's aliased one-pixel lines), cut to the image
   // first so a far end costs nothing.
-  void DirectLine(double x0, double y0, double x1, double y1, QRgb pixel) {
-    const int iw = directW_, ih = directH_;
-    const double w = iw, h = ih;
-    // Both ends inside the image (most lines of a map): no cutting, no pixel tests.
-    if (x0 >= 0.0 && y0 >= 0.0 && x1 >= 0.0 && y1 >= 0.0 && x0 < w && y0 < h && x1 < w && y1 < h) {
+  // The line is drawn here, in the caller's loop, where both ends lie inside the image (most
+  // lines of a map): no cutting, no pixel tests; others go on to a call that cuts them.
+  [[gnu::always_inline]] void DirectLine(double x0, double y0, double x1, double y1, QRgb pixel) {
+    const double w = directW_, h = directH_;
+    if (x0 >= 0.0 && y0 >= 0.0 && x1 >= 0.0 && y1 >= 0.0 && x0 < w && y0 < h && x1 < w && y1 < h) [[likely]] {
       int px = static_cast<int>(x0), py = static_cast<int>(y0);
       const int qx = static_cast<int>(x1), qy = static_cast<int>(y1);
       const int sx = qx > px ? 1 : -1;
@@ -653,6 +671,12 @@ class Painter : public DeviceSink {
       }
       return;
     }
+    CutLine(x0, y0, x1, y1, pixel);
+  }
+
+  [[gnu::noinline]] void CutLine(double x0, double y0, double x1, double y1, QRgb pixel) {
+    const int iw = directW_, ih = directH_;
+    const double w = iw, h = ih;
     if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
     // Liang-Barsky against the image widened by a pixel.
     double t0 = 0.0, t1 = 1.0;
@@ -698,12 +722,16 @@ class Painter : public DeviceSink {
           directBits_ + static_cast<qsizetype>(top) * directStride_ + static_cast<qsizetype>(left) * 4;
       for (const Sprite::Run& run : shape.runs) {
         auto* dst = reinterpret_cast<QRgb*>(corner + run.y * directStride_) + run.x0;
-        const int n = run.x1 - run.x0;
+        const int n = run.x1 - run.x0;  // at least one pixel
         if (n >= 4) {
-          for (int x = 0; x + 4 < n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), four);
+          _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), four);
+          for (int x = 4; x + 4 < n; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), four);
           _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + n - 4), four);
         } else {
-          for (int x = 0; x < n; ++x) dst[x] = pixel;
+          // One to three pixels: the first, the middle and the last, without a loop.
+          dst[0] = pixel;
+          dst[(n - 1) >> 1] = pixel;
+          dst[n - 1] = pixel;
         }
       }
       return;

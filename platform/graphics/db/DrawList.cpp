@@ -576,12 +576,13 @@ class Walker {
     std::vector<Prim>& prims = out_.layers[layer].prims;
     const std::size_t p0 = prims.size(), v0 = out_.pixels.size();
     prims.reserve(p0 + (to - from));
-    out_.pixels.resize(v0 + (to - from));
+    out_.pixels.reserve(v0 + (to - from));
     Vec3* const pixels = out_.pixels.data() + v0;
     const bool anyHighlighted = !db_.highlighted.empty();
     std::size_t k = 0;
-    // The storage is filled with the run's primitive a block at a time, just before the block's
-    // markers are made in it, so that it is still in the cache when they are.
+    // The storage is filled with the run's primitive (and the points' storage claimed) a block
+    // at a time, just before the block's markers are made in it, so that it is still in the
+    // cache when they are.
     constexpr std::size_t kBlock = 256;
     std::size_t filled = 0;
     Prim* made = prims.data() + p0;
@@ -590,6 +591,7 @@ class Walker {
         prims.insert(prims.end(), std::min(kBlock, to - item), run.proto);
         filled = prims.size() - p0;
         made = prims.data() + p0;
+        out_.pixels.resize(v0 + filled);
       }
       const std::size_t index = only ? (*only)[item] : item;
       const Vec3& at = grid.points[grid.line[index]];
