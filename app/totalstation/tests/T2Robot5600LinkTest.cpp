@@ -119,9 +119,7 @@ TEST(Robot5600Link, HandshakeSwitchesToStreamedRecords) {
   EXPECT_NEAR(turned.HorizAngle, 200, 1e-4);
   EXPECT_NEAR(turned.Zenith, 95, 1e-4);
 
-  const auto start = std::chrono::steady_clock::now();
-  link.t2.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ExpectDisconnectWaitsOutNothing(link.clock, link.t2);
 }
 
 // Without an agreed handshake the instrument stays on its registers: the table's commands
@@ -162,17 +160,22 @@ TEST(Robot5600Link, GarbleAndSilence) {
   TSObservation obs{};
   EXPECT_EQ(link.t2.Measure(obs, 2), 0);
   link.sim.SetFault(Robot5600Simulator::Fault::Silent);
-  auto start = std::chrono::steady_clock::now();
-  link.t2.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ExpectDisconnectWaitsOutNothing(link.clock, link.t2);
 
-  // The instrument gone (the master closed): the measurement fails at once.
+  // The instrument gone (the master closed): the measurement fails at once, waiting for no
+  // reply. With the clock held, a wait of this thread ends at its time-out at once and moves the
+  // clock on.
   link.sim.SetFault(Robot5600Simulator::Fault::None);
   ASSERT_EQ(link.t2.Connect(), 1);
   link.pty.CloseMaster();
-  start = std::chrono::steady_clock::now();
-  EXPECT_EQ(link.t2.Measure(obs, 2), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  link.clock.Hold();
+  const int64_t start = link.clock.SteadyMs();
+  {
+    tw::testing::PortTestClock::NothingComes nothing(link.clock);
+    EXPECT_EQ(link.t2.Measure(obs, 2), 0);
+  }
+  EXPECT_EQ(link.clock.SteadyMs() - start, 0) << "the measurement waited for a reply";
+  link.clock.Flow();
 }
 
 // A NAK or an over-long line answering a register read fails the measurement within the
