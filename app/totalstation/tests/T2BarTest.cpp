@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,7 +179,7 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   LineLink link(Family::Mzq, kMzq);
   link.t2.SetHost(&windowHost);
   structProfileT2 profile = link.t2.CurrentProfile();
-  profile.edmTimeOut = 200;  // far beyond the bound below, even with the tests' short seconds
+  profile.edmTimeOut = 200;  // far beyond the window's delay
   link.t2.SetCurrentProfile(profile);
   ASSERT_EQ(link.t2.Connect(), 1);
   RecordingBarHost host;
@@ -188,9 +187,18 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   core.SetMeasureMode(1);
   link.sim.Aim(10, 90, 25);
   link.sim.Refuse("Ea");
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(core.OnMeasure(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  // The clock held, the waits of the measurement end at their time-outs at once and move it on:
+  // it tells how long the measurement waited.
+  link.clock.Hold();
+  const int64_t start = link.clock.SteadyMs();
+  {
+    tw::testing::PortTestClock::NothingComes silent(link.clock);
+    EXPECT_EQ(core.OnMeasure(), 0);
+  }
+  // It ended on the window's Cancel key, long before the distance's time-out.
+  const int64_t took = link.clock.SteadyMs() - start;
+  link.clock.Flow();
+  EXPECT_LT(took, profile.edmTimeOut * int64_t{link.t2.SecondMs()} / 2);
   EXPECT_EQ(windowHost.shownText, L"Waiting for the instrument");
   EXPECT_EQ(windowHost.hidden, 1);
   EXPECT_EQ(link.t2.LastMeasureError(), kT2StatusCancelled);

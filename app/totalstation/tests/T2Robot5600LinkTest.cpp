@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -188,10 +187,12 @@ TEST(Robot5600Link, NakAndLongLineFailAndTheLinkRecovers) {
   for (const auto& [what, fault] : faults) {
     SCOPED_TRACE(what);
     link.sim.SetFault(fault);
-    const auto start = std::chrono::steady_clock::now();
+    link.sim.ClearRequests();
     TSObservation obs{};
     EXPECT_EQ(link.t2.Measure(obs, 1), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14));
+    // Within the model's waits: each register of the angles read asked once and waited for once
+    // (one try), with no read asked again, and nothing after the failed read.
+    EXPECT_EQ(link.Requests(), (std::vector<std::string>{"RG,7", "RG,8"})) << link.DebugRequests();
     link.sim.SetFault(Fault::None);
     ASSERT_NO_FATAL_FAILURE(link.MeasureAim());
   }
