@@ -198,7 +198,7 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   // It ended on the window's Cancel key, long before the distance's time-out.
   const int64_t took = link.clock.SteadyMs() - start;
   link.clock.Flow();
-  EXPECT_LT(took, profile.edmTimeOut * int64_t{link.t2.SecondMs()} / 2);
+  EXPECT_LT(took, profile.edmTimeOut * int64_t{link.t2.SecondMs()} / 10);
   EXPECT_EQ(windowHost.shownText, L"Waiting for the instrument");
   EXPECT_EQ(windowHost.hidden, 1);
   EXPECT_EQ(link.t2.LastMeasureError(), kT2StatusCancelled);

@@ -159,6 +159,12 @@ TEST(Robot5600Link, GarbleAndSilence) {
   TSObservation obs{};
   EXPECT_EQ(link.t2.Measure(obs, 2), 0);
   link.sim.SetFault(Robot5600Simulator::Fault::Silent);
+  // Once the silent instrument has a lock poll, the poll is inside its reply wait.
+  const size_t before = link.Requests().size();
+  EXPECT_TRUE(tw::testing::WaitUntil("a lock poll on the silent instrument", [&] {
+    const std::vector<std::string> r = link.Requests();
+    return std::find(r.begin() + static_cast<long>(std::min(before, r.size())), r.end(), "RG,32") != r.end();
+  }));
   ExpectDisconnectWaitsOutNothing(link.clock, link.t2);
 
   // The instrument gone (the master closed): the measurement fails at once, waiting for no
