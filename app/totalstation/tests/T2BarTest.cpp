@@ -179,7 +179,7 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   LineLink link(Family::Mzq, kMzq);
   link.t2.SetHost(&windowHost);
   structProfileT2 profile = link.t2.CurrentProfile();
-  profile.edmTimeOut = 200;  // far beyond the window's delay
+  profile.edmTimeOut = 200;  // far beyond the window's delay, even with the tests' short seconds
   link.t2.SetCurrentProfile(profile);
   ASSERT_EQ(link.t2.Connect(), 1);
   RecordingBarHost host;
@@ -187,18 +187,13 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   core.SetMeasureMode(1);
   link.sim.Aim(10, 90, 25);
   link.sim.Refuse("Ea");
-  // The clock held, the waits of the measurement end at their time-outs at once and move it on:
-  // it tells how long the measurement waited.
-  link.clock.Hold();
+  // The instrument's later answers must come as they do on the line, so the clock runs (the link's
+  // waits here are not moved on by it): the measurement is held against the distance's time-out
+  // it would wait without the key, made long (100 s of the clock) so that no machine, however
+  // slow, reaches half of it in the window's delay of a second.
   const int64_t start = link.clock.SteadyMs();
-  {
-    tw::testing::PortTestClock::NothingComes silent(link.clock);
-    EXPECT_EQ(core.OnMeasure(), 0);
-  }
-  // It ended on the window's Cancel key, long before the distance's time-out.
-  const int64_t took = link.clock.SteadyMs() - start;
-  link.clock.Flow();
-  EXPECT_LT(took, profile.edmTimeOut * int64_t{link.t2.SecondMs()} / 10);
+  EXPECT_EQ(core.OnMeasure(), 0);
+  EXPECT_LT(link.clock.SteadyMs() - start, profile.edmTimeOut * int64_t{link.t2.SecondMs()} / 2);
   EXPECT_EQ(windowHost.shownText, L"Waiting for the instrument");
   EXPECT_EQ(windowHost.hidden, 1);
   EXPECT_EQ(link.t2.LastMeasureError(), kT2StatusCancelled);
