@@ -286,6 +286,10 @@ class T2 {
   int TrackingStep();
   void LiveUpdateStep();
   int StatusThreadRunning() const { return m_statusThread ? 1 : 0; }
+  // The receive thread, and the ports left open: a disconnect that gave up joining the receive
+  // thread or a port's reader keeps them.
+  int ReceiveThreadRunning() const { return m_receiveThread ? 1 : 0; }
+  int PortsOpen() const { return m_ports[0].IsOpen() + m_ports[1].IsOpen(); }
 
   // --- profiles (user-interface thread) ---
   void SetProfileDefaults();

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -14,6 +13,27 @@
 #include "testing/instruments/LineInstrumentSimulator.h"
 #include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/PseudoTerminal.h"
+
+// Disconnects and checks that the disconnect waited out no time-out and ended the link. The
+// clock stands still meanwhile: a wait of the link's threads (a status poll's reply wait) can end
+// only by what it waits for, the disconnect's stop, never at its time-out; a wait or pause of the
+// disconnect itself ends at once at its time-out (NothingComes) and moves the clock on, or adds
+// to the pauses, which the check sees. A thread the disconnect gave up joining stays running.
+inline void ExpectDisconnectWaitsOutNothing(tw::testing::PortTestClock& clock, T2& t2) {
+  clock.Hold();
+  const int64_t start = clock.SteadyMs(), paused = clock.PausedMs();
+  {
+    tw::testing::PortTestClock::NothingComes nothing(clock);
+    t2.Disconnect();
+  }
+  EXPECT_EQ(clock.SteadyMs() - start, 0) << "the disconnect waited out a time-out";
+  EXPECT_EQ(clock.PausedMs() - paused, 0) << "the disconnect paused";
+  EXPECT_EQ(t2.StatusThreadRunning(), 0);
+  EXPECT_EQ(t2.ReceiveThreadRunning(), 0);
+  EXPECT_EQ(t2.PortsOpen(), 0);
+  EXPECT_EQ(t2.IsConnected(), 0);
+  clock.Flow();
+}
 
 // Maps "COM8:" to the pseudo-terminal and sets the object up for the model on it.
 inline void LinkOnCom8(tw::testing::PseudoTerminal& pty, T2& t2, T2Host& host, uint32_t code) {
@@ -52,12 +72,8 @@ class LineLink {
     ASSERT_EQ(t2.Measure(angles, 2), 1);
     EXPECT_NEAR(angles.HorizAngle, 123.5, 1e-9);
   }
-  // Disconnects, which takes less than a second.
-  void DisconnectQuickly() {
-    const auto start = std::chrono::steady_clock::now();
-    t2.Disconnect();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  }
+  // Disconnects without waiting out a time-out (ExpectDisconnectWaitsOutNothing).
+  void DisconnectQuickly() { ExpectDisconnectWaitsOutNothing(clock, t2); }
 
   tw::testing::PortTestClock clock;
   tw::testing::PseudoTerminal pty;

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -180,7 +179,7 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   LineLink link(Family::Mzq, kMzq);
   link.t2.SetHost(&windowHost);
   structProfileT2 profile = link.t2.CurrentProfile();
-  profile.edmTimeOut = 200;  // far beyond the bound below, even with the tests' short seconds
+  profile.edmTimeOut = 200;  // far beyond the window's delay, even with the tests' short seconds
   link.t2.SetCurrentProfile(profile);
   ASSERT_EQ(link.t2.Connect(), 1);
   RecordingBarHost host;
@@ -188,9 +187,13 @@ TEST(InstrumentBar, AMeasurementTheSurveyorCancelsSaysNothingFailed) {
   core.SetMeasureMode(1);
   link.sim.Aim(10, 90, 25);
   link.sim.Refuse("Ea");
-  const auto start = std::chrono::steady_clock::now();
+  // The instrument's later answers must come as they do on the line, so the clock runs (the link's
+  // waits here are not moved on by it): the measurement is held against the distance's time-out
+  // it would wait without the key, made long (100 s of the clock) so that no machine, however
+  // slow, reaches half of it in the window's delay of a second.
+  const int64_t start = link.clock.SteadyMs();
   EXPECT_EQ(core.OnMeasure(), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+  EXPECT_LT(link.clock.SteadyMs() - start, profile.edmTimeOut * int64_t{link.t2.SecondMs()} / 2);
   EXPECT_EQ(windowHost.shownText, L"Waiting for the instrument");
   EXPECT_EQ(windowHost.hidden, 1);
   EXPECT_EQ(link.t2.LastMeasureError(), kT2StatusCancelled);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <string>
 
 #include "app/totalstation/T2.h"
+#include "app/totalstation/tests/LineLink.h"
 #include "platform/system/Threads.h"
 #include "testing/instruments/PortTestClock.h"
 #include "testing/instruments/GeoComSimulator.h"
@@ -56,10 +56,7 @@ TEST_F(GeoComLink, ConnectWakesTheInstrumentAndMeasures) {
   EXPECT_EQ(r.streamNew, 1);
   EXPECT_EQ(t2_.LastCommand(), "");
 
-  const auto start = std::chrono::steady_clock::now();
-  t2_.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(t2_.IsConnected(), 0);
+  ExpectDisconnectWaitsOutNothing(clock_, t2_);
 }
 
 // Replies to "%R1Q,2107,2107:1": whether they answer it and what they leave in the record.
@@ -112,10 +109,16 @@ TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   ASSERT_EQ(t2_.Connect(), 1);
   pty_.CloseMaster();
   EXPECT_TRUE(tw::testing::WaitUntil("the link dropped", [&] { return t2_.IsConnected() == 0; }));
-  // An exchange on the gone device fails at once.
-  const auto before = std::chrono::steady_clock::now();
-  EXPECT_EQ(t2_.SendCommand("%R1Q,2107,2107:1\r\n", 0, '\n', 5), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1));
+  // An exchange on the gone device fails at once: it waits for no reply. With the clock held, a
+  // wait of this thread ends at its time-out at once and moves the clock on.
+  clock_.Hold();
+  const int64_t before = clock_.SteadyMs();
+  {
+    tw::testing::PortTestClock::NothingComes nothing(clock_);
+    EXPECT_EQ(t2_.SendCommand("%R1Q,2107,2107:1\r\n", 0, '\n', 5), 0);
+  }
+  EXPECT_EQ(clock_.SteadyMs() - before, 0) << "the exchange waited for a reply";
+  clock_.Flow();
 }
 
 // A measure that gets no answer says why (the instrument silent, or its link gone, not "no
@@ -142,15 +145,32 @@ TEST_F(GeoComLink, AMeasureWithoutAnAnswerSaysWhyAndConnectComesBack) {
   t2_.Disconnect();
 }
 
+// A model whose replies no parser reads fails its connect at once: it opens no port and waits for
+// no answer, though its port is there (a line nobody answers on). With the clock held, a wait of
+// this thread ends at its time-out at once and moves the clock on.
 TEST(T2Link, ModelsWithoutAParserAndUnknownCodes) {
+  tw::testing::PortTestClock clock;
+  PseudoTerminal pty;
+  ASSERT_TRUE(pty.ok());
+  pty.MapTo(L"COM9:");
   T2 t2;
   EXPECT_EQ(t2.SelectModel(0x12345), 0);
   ASSERT_EQ(t2.SelectModel(0x80000000u), 1);  // ELTA (Old Style): no reply parser
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(t2.Connect(), 0);
+  T2PortSettings s;
+  s.port = 9;
+  t2.SetPortSettings(s);
+  clock.Hold();
+  const int64_t start = clock.SteadyMs();
+  {
+    tw::testing::PortTestClock::NothingComes nothing(clock);
+    EXPECT_EQ(t2.Connect(), 0);
+  }
   EXPECT_EQ(t2.LastErrorText(), T2::kTextNoCommunication);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_EQ(clock.SteadyMs() - start, 0) << "the connect waited for an answer";
+  EXPECT_EQ(clock.PausedMs(), 0) << "the connect paused";
+  EXPECT_EQ(t2.PortsOpen(), 0);
   EXPECT_EQ(t2.SendCommand("x\r\n", 0, '\n', 1), 0);
+  clock.Flow();
 }
 
 }  // namespace

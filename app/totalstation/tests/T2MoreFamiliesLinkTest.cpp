@@ -112,9 +112,7 @@ TEST(MoreFamilies, LaserMetersPushReadings) {
     TSObservation angles{};
     EXPECT_EQ(t2.Measure(angles, 2), 0);
     EXPECT_EQ(t2.LastMeasureError(), kT2StatusAnglesPending);
-    const auto start = std::chrono::steady_clock::now();
-    t2.Disconnect();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    ExpectDisconnectWaitsOutNothing(clock, t2);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -119,9 +118,7 @@ TEST(Robot5600Link, HandshakeSwitchesToStreamedRecords) {
   EXPECT_NEAR(turned.HorizAngle, 200, 1e-4);
   EXPECT_NEAR(turned.Zenith, 95, 1e-4);
 
-  const auto start = std::chrono::steady_clock::now();
-  link.t2.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  ExpectDisconnectWaitsOutNothing(link.clock, link.t2);
 }
 
 // Without an agreed handshake the instrument stays on its registers: the table's commands
@@ -162,17 +159,28 @@ TEST(Robot5600Link, GarbleAndSilence) {
   TSObservation obs{};
   EXPECT_EQ(link.t2.Measure(obs, 2), 0);
   link.sim.SetFault(Robot5600Simulator::Fault::Silent);
-  auto start = std::chrono::steady_clock::now();
-  link.t2.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+  // Once the silent instrument has a lock poll, the poll is inside its reply wait.
+  const size_t before = link.Requests().size();
+  EXPECT_TRUE(tw::testing::WaitUntil("a lock poll on the silent instrument", [&] {
+    const std::vector<std::string> r = link.Requests();
+    return std::find(r.begin() + static_cast<long>(std::min(before, r.size())), r.end(), "RG,32") != r.end();
+  }));
+  ExpectDisconnectWaitsOutNothing(link.clock, link.t2);
 
-  // The instrument gone (the master closed): the measurement fails at once.
+  // The instrument gone (the master closed): the measurement fails at once, waiting for no
+  // reply. With the clock held, a wait of this thread ends at its time-out at once and moves the
+  // clock on.
   link.sim.SetFault(Robot5600Simulator::Fault::None);
   ASSERT_EQ(link.t2.Connect(), 1);
   link.pty.CloseMaster();
-  start = std::chrono::steady_clock::now();
-  EXPECT_EQ(link.t2.Measure(obs, 2), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  link.clock.Hold();
+  const int64_t start = link.clock.SteadyMs();
+  {
+    tw::testing::PortTestClock::NothingComes nothing(link.clock);
+    EXPECT_EQ(link.t2.Measure(obs, 2), 0);
+  }
+  EXPECT_EQ(link.clock.SteadyMs() - start, 0) << "the measurement waited for a reply";
+  link.clock.Flow();
 }
 
 // A NAK or an over-long line answering a register read fails the measurement within the
@@ -185,10 +193,12 @@ TEST(Robot5600Link, NakAndLongLineFailAndTheLinkRecovers) {
   for (const auto& [what, fault] : faults) {
     SCOPED_TRACE(what);
     link.sim.SetFault(fault);
-    const auto start = std::chrono::steady_clock::now();
+    link.sim.ClearRequests();
     TSObservation obs{};
     EXPECT_EQ(link.t2.Measure(obs, 1), 0);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(14));
+    // Within the model's waits: each register of the angles read asked once and waited for once
+    // (one try), with no read asked again, and nothing after the failed read.
+    EXPECT_EQ(link.Requests(), (std::vector<std::string>{"RG,7", "RG,8"})) << link.DebugRequests();
     link.sim.SetFault(Fault::None);
     ASSERT_NO_FATAL_FAILURE(link.MeasureAim());
   }

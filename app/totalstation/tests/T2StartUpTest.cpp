@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <string>
 #include <thread>
@@ -14,6 +13,7 @@
 #include "app/totalstation/tests/LineLink.h"
 #include "app/totalstation/tests/T2TestHost.h"
 #include "platform/system/BluetoothLink.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -205,17 +205,26 @@ class CancelKeyHost : public ScriptedT2Host {
   std::vector<int> notices;
 };
 
-// Runs body while a second thread, after a moment, cancels as the case says; the body's time.
-template <class Body, class Cancel>
-std::chrono::steady_clock::duration TimedWithCancel(Body body, Cancel cancel) {
+// Runs body on the held clock, so that none of its waits can run out: only a cancel ends them.
+// Another thread waits until started() says the body waits (its command is on the line), then
+// cancels; a body still running WaitLimit() later gets the clock back (Flow), so that its waits
+// run out and the test fails instead of hanging. Returns how far the clock moved while the body
+// ran: only the cancel's own steps move it (a look at the Cancel key).
+template <class Body, class Started, class Cancel>
+int64_t HeldWithCancel(tw::testing::PortTestClock& clock, Body body, Started started, Cancel cancel) {
+  std::atomic<bool> done{false};
+  clock.Hold();
+  const int64_t start = clock.SteadyMs();
   std::thread canceller([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(tw::testing::WaitUntil("the body waiting", started));
     cancel();
+    if (!tw::testing::WaitUntil("the cancelled body's end", [&] { return done.load(); })) clock.Flow();
   });
-  const auto start = std::chrono::steady_clock::now();
   body();
-  const auto took = std::chrono::steady_clock::now() - start;
+  const int64_t took = clock.SteadyMs() - start;
+  done = true;
   canceller.join();
+  clock.Flow();
   return took;
 }
 
@@ -232,10 +241,18 @@ TEST(CancelledWaits, ACancelledConnectSaysSoAndTheNextConnectWorks) {
     T2 t2;
     LinkOnCom8(pty, t2, host, kMzq);
     int result = -1;
-    const auto took =
-        TimedWithCancel([&] { result = t2.Connect(); }, [&] { byKey ? void(host.pressed = true) : t2.CancelWaits(); });
+    // The connect has written its first wake-up: it waits for the answer.
+    const auto started = [&] { return !pty.Receive(0, 0).empty(); };
+    const int64_t took = HeldWithCancel(
+        clock, [&] { result = t2.Connect(); }, started,
+        [&] {
+          if (!byKey) return t2.CancelWaits();
+          host.pressed = true;
+          clock.SkipToNextTimeOut();  // the connect's wait ends for a look at the key
+        });
     EXPECT_EQ(result, 0);
-    EXPECT_LT(took, std::chrono::seconds(3));
+    // It ended on the cancel, not at a time-out: the shortest wait for an answer is a second.
+    EXPECT_LT(took, int64_t{t2.SecondMs()});
     EXPECT_EQ(t2.LastErrorText(), T2::kTextConnectCancelled);
     EXPECT_EQ(t2.IsConnected(), 0);
     EXPECT_TRUE(host.notices.empty());
@@ -255,11 +272,13 @@ TEST(CancelledWaits, ACancelEndsACommandsWait) {
   LineLink link(Family::Mzq, kMzq);
   ASSERT_EQ(link.t2.Connect(), 1);
   link.sim.Refuse("*SJ000000");
+  link.sim.ClearRequests();
   int result = -1;
-  const auto took = TimedWithCancel([&] { result = link.t2.SendCommand("*SJ000000\r\n", 0, '\n', 200); },
-                                    [&] { link.t2.CancelWaits(); });
+  const int64_t took = HeldWithCancel(
+      link.clock, [&] { result = link.t2.SendCommand("*SJ000000\r\n", 0, '\n', 200); },
+      [&] { return !link.sim.Requests().empty(); }, [&] { link.t2.CancelWaits(); });
   EXPECT_EQ(result, 0);
-  EXPECT_LT(took, std::chrono::seconds(5));
+  EXPECT_EQ(took, 0);  // the clock held, only the cancel could end the wait
   EXPECT_EQ(link.t2.WaitsCancelled(), 1);
   TSObservation obs{};
   EXPECT_EQ(link.t2.ReadAngles(obs), 0);

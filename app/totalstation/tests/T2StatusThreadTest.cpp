@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <functional>
 #include <string>
 
@@ -58,11 +57,8 @@ TEST(StatusThread, DisconnectWhileThePollWaitsOnASilentInstrument) {
       if (requests[r].rfind("%R1Q,6021,", 0) == 0) return true;
     return false;
   }));
-  const auto start = std::chrono::steady_clock::now();
-  t2.Disconnect();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-  EXPECT_EQ(t2.StatusThreadRunning(), 0);
-  EXPECT_EQ(t2.IsConnected(), 0);
+  // With the clock held the poll's wait cannot run out: the status thread ends on the stop.
+  ExpectDisconnectWaitsOutNothing(robot.clock, t2);
 }
 
 // A lock-status poll that the instrument answers with a return code only, or not at all, never
