@@ -16,12 +16,14 @@
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/instruments/PortTestClock.h"
 #include "testing/gnss/NmeaText.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
 using tw::testing::FakeG2Host;
 using tw::testing::Nmea;
 using tw::testing::NmeaSimulator;
+using tw::testing::WaitFor;
 
 // Records what the manager asks of the windows; grid = degrees x 100000; jobs for the user-
 // interface thread wait until the test runs them.
@@ -120,14 +122,6 @@ class G2Test : public ::testing::Test {
   void TearDown() override {
     g2.DisconnectReceiver(0);
     g2.SetServices(nullptr);
-  }
-  template <class F>
-  bool WaitFor(F cond, int ms = 3000) {
-    for (int i = 0; i < ms / 10; ++i) {
-      if (cond()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return cond();
   }
 
   tw::testing::PortTestClock clock;
