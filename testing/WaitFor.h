@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
@@ -46,15 +47,17 @@ template <class Condition>
   return WaitUntil(what, condition, [] { std::this_thread::sleep_for(std::chrono::milliseconds(10)); });
 }
 
-// Looks at the condition every 10 ms for up to ms; the condition's last answer. For a wait of
-// its own length; a test that waits for a condition to hold uses WaitUntil.
+// Looks at the condition every 10 ms until it holds, for up to WaitLimit() or ms when that is
+// longer (a wait known to take long on a loaded machine); the condition's last answer. A short
+// ms never cuts the wait: a loaded machine may hold the other thread back for seconds.
 template <class F>
-bool WaitFor(F condition, int ms = 3000) {
-  for (int i = 0; i < ms / 10; ++i) {
-    if (condition()) return true;
+bool WaitFor(F condition, int ms = 0) {
+  const auto end = std::chrono::steady_clock::now() + std::max(WaitLimit(), std::chrono::milliseconds(ms));
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= end) return condition();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return condition();
+  return true;
 }
 
 }  // namespace tw::testing

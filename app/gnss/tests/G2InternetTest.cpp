@@ -25,6 +25,7 @@
 #include "platform/framework/values/NullValue.h"
 #include "platform/system/Socket.h"
 #include "testing/FrameworkSession.h"
+#include "testing/WaitFor.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
 #include "testing/instruments/PortTestClock.h"
@@ -40,6 +41,7 @@ using tw::testing::WaitListening;
 using tw::testing::FakeG2Host;
 using tw::testing::NmeaSimulator;
 using tw::testing::ScriptedTcpServer;
+using tw::testing::WaitFor;
 
 class Owner : public G2Base {
  public:
@@ -165,12 +167,6 @@ class G2InternetTest : public ::testing::Test {
     client.OutputKind = 1;
   }
   void TearDown() override { client.Close(); }
-  template <class F>
-  bool WaitFor(F cond, int ms = 5000) {
-    for (int i = 0; i < ms / 10 && !cond(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return cond();
-  }
-
   tw::testing::PortTestClock clock;
   FakeG2Host host;
   NmeaSimulator sim{38400};

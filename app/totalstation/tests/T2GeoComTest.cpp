@@ -94,16 +94,19 @@ TEST_F(GeoComLink, AngleRepliesAnswerOnlyTheirRequest) {
 
 TEST_F(GeoComLink, ASilentInstrumentFailsTheConnectAndAVanishedOneDropsIt) {
   sim_.SetFault(GeoComSimulator::Fault::Silent);
+  clock_.Hold();  // only the waits that run out move the time
   const int64_t start = clock_.SteadyMs();
   {
     tw::testing::PortTestClock::NothingComes silent(clock_);
     EXPECT_EQ(t2_.Connect(), 0);
   }
+  const int64_t waited = clock_.SteadyMs() - start;
+  clock_.Flow();
   EXPECT_EQ(t2_.LastErrorText(), T2::kTextNoCommunication);
   EXPECT_EQ(t2_.IsConnected(), 0);
   // Six tries of the three wake-up commands with one-second waits (the pre-delay passes at once
   // on the test clock); three seconds of room.
-  EXPECT_LT(clock_.SteadyMs() - start, (6 * 3 + 3) * int64_t{t2_.SecondMs()});
+  EXPECT_LT(waited, (6 * 3 + 3) * int64_t{t2_.SecondMs()});
 
   sim_.SetFault(GeoComSimulator::Fault::None);
   ASSERT_EQ(t2_.Connect(), 1);

@@ -62,6 +62,7 @@ TEST(RegisterInstruments, UnitsSilenceAndFaultyRecords) {
   {
     LineLink link(Family::Register5600, k5600);
     link.sim.SetFault(LineInstrumentSimulator::Fault::Silent);
+    link.clock.Hold();  // only the waits that run out move the time
     const int64_t start = link.clock.SteadyMs();
     {
       tw::testing::PortTestClock::NothingComes silent(link.clock);
@@ -69,6 +70,7 @@ TEST(RegisterInstruments, UnitsSilenceAndFaultyRecords) {
     }
     EXPECT_EQ(link.t2.LastErrorText(), T2::kTextNoCommunication);
     EXPECT_LT(link.clock.SteadyMs() - start, 30 * int64_t{link.t2.SecondMs()});
+    link.clock.Flow();
   }
 }
 
