@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -257,21 +258,40 @@ TEST_F(G2InternetTest, PositionsLoginsSilenceAndCloses) {
   ScriptedTcpServer caster([&](int fd, ScriptedTcpServer& s) {
     s.ReadUntil(fd, "\r\n\r\n", 2000);
     ScriptedTcpServer::SendAll(fd, "ICY 200 OK\r\n");
-    for (int i = 0; i < 12 && !s.stopping(); ++i) {
-      ScriptedTcpServer::SendAll(fd, "corrections");
-      s.ReadFor(fd, 100);
-    }
+    while (!s.stopping() && ScriptedTcpServer::SendAll(fd, "corrections")) s.ReadFor(fd, 20);
   });
+  // The stream's time is the test's: it moves only when the test moves it. Each look at it is
+  // a turn of the stream's loop (the caster's corrections keep it turning).
+  std::atomic<int64_t> now{0};
+  std::atomic<int> looks{0};
+  client.m_clock = [&] {
+    ++looks;
+    return now.load();
+  };
+  // Waits for a few turns of the loop: what was due has been sent by then.
+  const auto turns = [&] {
+    const int from = looks.load();
+    return WaitFor([&] { return looks.load() >= from + 12; });
+  };
   client.SetCaster("127.0.0.1", caster.port(), "VRS", "u", "p", 1);
   ASSERT_EQ(client.StartStream(8), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(client.m_ggaSent, 0);
+  now += 5000;
+  ASSERT_TRUE(turns());
+  EXPECT_EQ(client.m_ggaSent, 0) << "a position went without a fix";
+  // With a fix, a position at the next period's turn (the last was tried at 5000 ms), then one
+  // a period; a late turn sends one, not the ones it missed.
   owner.Fix(-33.5, 151.25, 0x8000);
-  std::this_thread::sleep_for(std::chrono::milliseconds(700));
-  const int sent = client.m_ggaSent;
-  EXPECT_GE(sent, 2);
-  EXPECT_LE(sent, 4);
+  const struct {
+    int64_t step;
+    int sent;
+  } steps[] = {{0, 0}, {299, 0}, {1, 1}, {150, 1}, {150, 2}, {900, 3}, {0, 3}};
+  for (const auto& step : steps) {
+    now += step.step;
+    ASSERT_TRUE(turns());
+    EXPECT_EQ(client.m_ggaSent, step.sent) << "at " << now.load() << " ms";
+  }
   client.Close();
+  client.m_clock = nullptr;
   EXPECT_NE(caster.Received().find("3330.00000000,S,15115.00000000,E"), std::string::npos);
 
   client.m_tcpSilenceMs = 400;
