@@ -124,13 +124,16 @@ TEST_F(G2BaseTest, ABusySendLockWritesNothing) {
   EXPECT_EQ(driver->SendCommand("HELLO\r\n", 0, 1, 1, 0), 2);
   const int64_t waited = Ms() - start;
   EXPECT_GE(waited, 1950);
-  EXPECT_LT(waited, 3000);
+  // It gives up at its limit (however slowly a loaded machine runs it), not never.
+  EXPECT_LT(waited, 2000 + tw::testing::WaitLimit().count());
   driver->m_timing.sendMutexWait = 50;
   EXPECT_EQ(driver->SendData("HELLO\r\n", 0), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   EXPECT_EQ(sim.Received().find("HELLO"), std::string::npos);
   other.Release();
   EXPECT_EQ(driver->SendCommand("HELLO\r\n", 0, 1, 1, 0), 0);
+  // Only the command sent once the lock was free reached the line: the refused ones were not
+  // written late.
+  EXPECT_EQ(Count(sim.Received(), "HELLO"), 1);
 }
 
 // The queue keeps its period: a pass that took 300 ms of a 500 ms period is followed 200 ms
