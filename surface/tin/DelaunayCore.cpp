@@ -890,8 +890,14 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t top = ytop ? y : ztop ? z : x;
     int32_t a = ytop ? z : ztop ? x : y;
     int32_t b = ytop ? x : ztop ? y : z;
-    const Corners c = {top, a, b};
-    std::memcpy(corners + nc++, &c, sizeof c);
+    // Stored from registers: a record put together on the stack and copied would be read back
+    // as one word from two narrower stores, which the processor cannot forward (a stall that
+    // took most of this loop's time).
+    static_assert(std::endian::native == std::endian::little);  // top first, then a
+    const uint64_t top_a = uint64_t(uint32_t(top)) | uint64_t(uint32_t(a)) << 32;
+    auto* record = reinterpret_cast<unsigned char*>(corners + nc++);
+    std::memcpy(record, &top_a, sizeof top_a);
+    std::memcpy(record + sizeof top_a, &b, sizeof b);
     ++tops[size_t(top >> band_bits) + 1];
     single[std::max(a, b)] = std::min(a, b);
   }
