@@ -31,9 +31,10 @@
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
 // into insertion order so that the coordinates of neighbouring vertices sit close together (in
 // vertex order instead, the insertion takes a third longer). The large arrays are in huge pages
-// (BigArray.h). The predicates are tested two at a time in SSE2 registers where the insertion
-// has two at hand (the two triangles beyond a triangle of the cavity, the two edges ahead in the
-// walk); branches on outcomes that are coin tosses are avoided where a selection does.
+// (BigArray.h), and phases that follow one another share memory where they can. The predicates
+// are tested two at a time in SSE2 registers where the insertion has two at hand (the two
+// triangles beyond a triangle of the cavity, the two edges ahead in the walk); branches on
+// outcomes that are coin tosses are avoided where a selection does.
 
 namespace {
 
@@ -130,7 +131,9 @@ inline uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 // where a survey is dense along lines (corridors).
 constexpr double kCellsPerPoint = 4096.0;
 
-void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true) {
+// work: room for 2n keys, or null (then the keys get memory of their own).
+void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true,
+                     uint64_t* work = nullptr) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -156,7 +159,13 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   // A range beyond what a double holds leaves each round in vertex order: slower, still right.
   double scale = extent > 0 && std::isfinite(extent) ? side / extent : 0.0;
   const uint64_t curve_mask = (uint64_t(1) << (2 * levels)) - 1;
-  auto keys = big_array<uint64_t>(size_t(n));
+  BigArray<uint64_t> own;
+  if (!work) {
+    own = big_array<uint64_t>(2 * size_t(n));
+    work = own.get();
+  }
+  uint64_t* const keys = work;
+  uint64_t* const sorted = work + n;
   for (int32_t i = 0; i < n; ++i) {
     uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
     z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
@@ -185,7 +194,6 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
   for (int32_t i = 0; i < n; ++i) ++start[((keys[size_t(i)] >> shift) & mask) + 1];
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  auto sorted = big_array<uint64_t>(size_t(n));
   {
     std::vector<int32_t> fill(start.begin(), start.end() - 1);
     for (int32_t i = 0; i < n; ++i) {
@@ -193,7 +201,6 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
       sorted[size_t(fill[(k >> shift) & mask]++)] = k;
     }
   }
-  keys.reset();
   int32_t largest = 0;
   for (size_t d = 0; d + 1 < start.size(); ++d) largest = std::max(largest, start[d + 1] - start[d]);
   std::unique_ptr<uint64_t[]> scratch;
@@ -201,8 +208,8 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1)
       msd_radix_sort(
-          sorted.get() + start[d], sorted.get() + start[d + 1], scratch.get(), number_bits, shift,
-          [](uint64_t k) { return k; }, std::less<uint64_t>());
+          sorted + start[d], sorted + start[d + 1], scratch.get(), number_bits, shift, [](uint64_t k) { return k; },
+          std::less<uint64_t>());
   for (int32_t i = 0; i < n; ++i) order[i] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << number_bits) - 1));
   // The first two points along the curve and the first point off their line make the first
   // triangle, then the rest follow along the curve.
@@ -278,10 +285,14 @@ struct Item {
   int32_t half, result;
 };
 
+// Room for the triangles of n points (with their ghosts).
+inline size_t triangle_room(int32_t n) { return size_t(2) * size_t(n) + 2; }
+
 class Builder {
  public:
-  Builder(const XY* xy, int32_t n)
-      : P(xy), tri(big_array<Tri>(size_t(2) * size_t(n) + 2)), capacity(size_t(2) * size_t(n) + 2) {}
+  // storage: room for triangle_room(n) triangles, or null.
+  Builder(const XY* xy, int32_t n, BigArray<Tri> storage = nullptr)
+      : P(xy), tri(storage ? std::move(storage) : big_array<Tri>(triangle_room(n))), capacity(triangle_room(n)) {}
 
   // Room for the two triangles (finite or ghost) that every insertion adds.
   void reserve(size_t need) {
@@ -879,8 +890,14 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t top = ytop ? y : ztop ? z : x;
     int32_t a = ytop ? z : ztop ? x : y;
     int32_t b = ytop ? x : ztop ? y : z;
-    const Corners c = {top, a, b};
-    std::memcpy(corners + nc++, &c, sizeof c);
+    // Stored from registers: a record put together on the stack and copied would be read back
+    // as one word from two narrower stores, which the processor cannot forward (a stall that
+    // took most of this loop's time).
+    static_assert(std::endian::native == std::endian::little);  // top first, then a
+    const uint64_t top_a = uint64_t(uint32_t(top)) | uint64_t(uint32_t(a)) << 32;
+    auto* record = reinterpret_cast<unsigned char*>(corners + nc++);
+    std::memcpy(record, &top_a, sizeof top_a);
+    std::memcpy(record + sizeof top_a, &b, sizeof b);
     ++tops[size_t(top >> band_bits) + 1];
     single[std::max(a, b)] = std::min(a, b);
   }
@@ -966,14 +983,17 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
     // Half-edges are 4 * triangle + corner in 32 bits, and there are 2n triangles.
     if (n > (1 << 28) - 4) return DelaunayResult::NoMemory;
 
-    BigArray<Tri> tri;
+    // The sort of the insertion order works in the memory the triangles take next: memory the
+    // process touches for the first time costs the system a fault and a clearing per page.
+    auto tri = big_array<Tri>(triangle_room(n));
+    static_assert(sizeof(Tri) >= sizeof(uint64_t));  // 2n keys in the room of 2n + 2 triangles
     int32_t ntri;
     auto order = big_array<int32_t>(size_t(n));
-    insertion_order(pts, n, order.get());
+    insertion_order(pts, n, order.get(), true, reinterpret_cast<uint64_t*>(tri.get()));
     {
       auto xy = big_array<XY>(size_t(n));
       for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
-      Builder B(xy.get(), n);
+      Builder B(xy.get(), n, std::move(tri));
       B.init();
       insert_range(B, 3, n);
       tri = std::move(B.tri);
