@@ -2,6 +2,7 @@
 
 #include "platform/framework/DocView.h"
 
+#include <QTimer>
 #include <QWidget>
 
 #include "platform/framework/WinApp.h"
@@ -92,7 +93,17 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   if (!title.LoadString(resourceId)) title = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : L"";
   const RECT rc{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (!Create(nullptr, title, style & ~WS_VISIBLE, rc, parent, nullptr, 0, context)) return FALSE;
-  if (HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(resourceId))) SetIcon(icon, TRUE);
+  if (HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(resourceId))) {
+    // The frame is not on the screen yet, and its icon is only the window manager's: it is
+    // drawn once the frame has shown, unless another icon was set meanwhile.
+    m_impl->icon = icon;
+    if (QWidget* w = WidgetOf(this))
+      QTimer::singleShot(0, w, [w, icon] {
+        WndImpl* impl = FromWidget(w);
+        if (impl && impl->wnd && impl->icon == icon && !w->testAttribute(Qt::WA_SetWindowIcon))
+          impl->wnd->SetIcon(icon, TRUE);
+      });
+  }
   return TRUE;
 }
 
