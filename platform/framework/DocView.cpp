@@ -2,8 +2,11 @@
 
 #include "platform/framework/DocView.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 #include "platform/framework/WinApp.h"
 #include "platform/framework/internal/Bridge.h"
@@ -240,7 +243,26 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
 }
 
 void CFrameWnd::ActivateFrame(int cmdShow) {
+  // The first frame shown goes on the screen before its child windows are shown: the toolkit
+  // connects its accessibility bridge to the session bus when the first child window shows,
+  // and without a session bus that waits for dbus-launch. The children are shown again at
+  // once, before anything is painted. (No frame looks at its children while it is shown.)
+  static bool firstFrameShown = false;
+  std::vector<QPointer<QWidget>> children;
+  QWidget* w = WidgetOf(this);
+  if (!firstFrameShown && w && w->isWindow() && !w->isVisible()) {
+    firstFrameShown = true;
+    for (QObject* o : w->children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      if (child && !child->isWindow() && !child->isHidden()) {
+        children.emplace_back(child);
+        child->setVisible(false);
+      }
+    }
+  }
   ShowWindow(cmdShow == -1 ? SW_SHOW : cmdShow);
+  for (const QPointer<QWidget>& child : children)
+    if (child) child->setVisible(true);
   BringWindowToTop();
 }
 

@@ -1457,27 +1457,9 @@ BOOL CWnd::ShowWindow(int cmd) {
     if (wasActive) ActivateSuccessor(m_impl);
   } else {
     m_impl->style |= WS_VISIBLE;
-    // The first window the program shows goes on the screen before its child windows are
-    // shown: the toolkit connects its accessibility bridge to the session bus when the first
-    // child window shows, and without a session bus that waits for dbus-launch. The children
-    // are shown again at once, before anything is painted.
-    static bool firstWindowShown = false;
-    std::vector<QPointer<QWidget>> children;
-    if (!firstWindowShown && w->isWindow() && !w->isVisible()) {
-      firstWindowShown = true;
-      for (QObject* o : w->children()) {
-        auto* child = qobject_cast<QWidget*>(o);
-        if (child && !child->isWindow() && !child->isHidden()) {
-          children.emplace_back(child);
-          child->setVisible(false);
-        }
-      }
-    }
     if (cmd == SW_SHOWMAXIMIZED) w->showMaximized();
     else if (cmd == SW_SHOWMINIMIZED || cmd == SW_MINIMIZE) w->showMinimized();
     else w->show();
-    for (const QPointer<QWidget>& child : children)
-      if (child) child->setVisible(true);
     if (w->isWindow() && cmd != SW_SHOWNOACTIVATE && cmd != SW_SHOWNA) ActivateTopLevel(w);
   }
   return was;
