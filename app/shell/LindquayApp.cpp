@@ -4,6 +4,7 @@
 #include "app/shell/MapService.h"
 
 #include <fstream>
+#include <optional>
 
 #include "app/shell/AdminPassword.h"
 #include "app/shell/JobSettingsPages.h"
@@ -150,6 +151,9 @@ void CLindquayApp::SetScreenSize(int width, int height) {
 BOOL CLindquayApp::InitInstance() {
   if (m_strProgramFolder.IsEmpty()) m_strProgramFolder = tw::ProgramFolder();
   CreateDirectory(m_strProgramFolder);
+  // The settings file is read for the language, the damage check, the settings and the
+  // profiles: its text is decoded and parsed once.
+  std::optional<ConfigKeptReads> keptReads(std::in_place);
   if (!LoadResourceLibrary()) return FALSE;
   m_hIcon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(20));
 
@@ -173,6 +177,7 @@ BOOL CLindquayApp::InitInstance() {
   // Settings writes cut short by a crash leave their temporary files in the program folder.
   tw::RemoveStaleTempFiles(m_strProgramFolder.str());
   LoadSettings();
+  keptReads.reset();
   ApplyDisplayTheme();
 
   // The running mark, the mapping folder, the long-lived objects of the tools and the main

@@ -2,7 +2,11 @@
 
 #include "platform/framework/DocView.h"
 
+#include <QPointer>
+#include <QTimer>
 #include <QWidget>
+
+#include <vector>
 
 #include "platform/framework/WinApp.h"
 #include "platform/framework/internal/Bridge.h"
@@ -92,7 +96,17 @@ BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, CCreateCon
   if (!title.LoadString(resourceId)) title = AfxGetApp() && AfxGetApp()->m_pszAppName ? AfxGetApp()->m_pszAppName : L"";
   const RECT rc{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
   if (!Create(nullptr, title, style & ~WS_VISIBLE, rc, parent, nullptr, 0, context)) return FALSE;
-  if (HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(resourceId))) SetIcon(icon, TRUE);
+  if (HICON icon = ::LoadIcon(nullptr, MAKEINTRESOURCE(resourceId))) {
+    // The frame is not on the screen yet, and its icon is only the window manager's: it is
+    // drawn once the frame has shown, unless another icon was set meanwhile.
+    m_impl->icon = icon;
+    if (QWidget* w = WidgetOf(this))
+      QTimer::singleShot(0, w, [w, icon] {
+        WndImpl* impl = FromWidget(w);
+        if (impl && impl->wnd && impl->icon == icon && !w->testAttribute(Qt::WA_SetWindowIcon))
+          impl->wnd->SetIcon(icon, TRUE);
+      });
+  }
   return TRUE;
 }
 
@@ -229,7 +243,26 @@ void CFrameWnd::InitialUpdateFrame(CDocument* doc, BOOL makeVisible) {
 }
 
 void CFrameWnd::ActivateFrame(int cmdShow) {
+  // The first frame shown goes on the screen before its child windows are shown: the toolkit
+  // connects its accessibility bridge to the session bus when the first child window shows,
+  // and without a session bus that waits for dbus-launch. The children are shown again at
+  // once, before anything is painted. (No frame looks at its children while it is shown.)
+  static bool firstFrameShown = false;
+  std::vector<QPointer<QWidget>> children;
+  QWidget* w = WidgetOf(this);
+  if (!firstFrameShown && w && w->isWindow() && !w->isVisible()) {
+    firstFrameShown = true;
+    for (QObject* o : w->children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      if (child && !child->isWindow() && !child->isHidden()) {
+        children.emplace_back(child);
+        child->setVisible(false);
+      }
+    }
+  }
   ShowWindow(cmdShow == -1 ? SW_SHOW : cmdShow);
+  for (const QPointer<QWidget>& child : children)
+    if (child) child->setVisible(true);
   BringWindowToTop();
 }
 

@@ -8,22 +8,71 @@
 #include <cwchar>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <string_view>
+#include <vector>
 
 #include "platform/framework/values/CString.h"
 #include "platform/system/TextCodec.h"
 
 namespace tw::res {
 
+namespace {
+
+// Records by their numbers, each a run of bytes: those of a library read from a file are
+// views into the module's one copy of the file, so that reading a library of thousands of
+// records makes no copy of each; those added are held here. In the order of their numbers,
+// which is the order a library is written in.
+class ByteRecords {
+ public:
+  // False when the number is taken.
+  bool Add(UINT id, std::string_view bytes) { return Put(id, bytes); }
+  bool AddOwned(UINT id, std::string bytes) {
+    if (Find(id)) return false;
+    owned_.push_back(std::move(bytes));
+    return Put(id, owned_.back());
+  }
+  const std::string_view* Find(UINT id) const {
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                     [](const Entry& e, UINT wanted) { return e.first < wanted; });
+    return it != entries_.end() && it->first == id ? &it->second : nullptr;
+  }
+  bool Has(UINT id) const { return Find(id) != nullptr; }
+  std::size_t size() const { return entries_.size(); }
+  auto begin() const { return entries_.begin(); }
+  auto end() const { return entries_.end(); }
+
+ private:
+  using Entry = std::pair<UINT, std::string_view>;
+  bool Put(UINT id, std::string_view bytes) {
+    if (entries_.empty() || entries_.back().first < id) {
+      entries_.emplace_back(id, bytes);
+      return true;
+    }
+    const auto it = std::lower_bound(entries_.begin(), entries_.end(), id,
+                                     [](const Entry& e, UINT wanted) { return e.first < wanted; });
+    if (it != entries_.end() && it->first == id) return false;
+    entries_.emplace(it, id, bytes);
+    return true;
+  }
+  std::vector<Entry> entries_;
+  std::deque<std::string> owned_;
+};
+
+}  // namespace
+
 struct ResourceModule::Impl {
+  // The library's file as read; the texts and dialog templates below are views into it.
+  std::shared_ptr<const std::string> file;
   // Kept as the library holds them (UTF-8) and made wide when asked for: a program asks for a
   // few hundred of some three thousand texts.
-  std::map<UINT, std::string> texts;
+  ByteRecords texts;
   // A library's dialog templates are checked when it is read and made when first asked for
   // (a program shows a few of some two hundred): their bytes until then.
-  std::map<UINT, std::string> dialogBytes;
+  ByteRecords dialogBytes;
   mutable std::mutex dialogLock;
   mutable std::map<UINT, DialogTemplate> dialogs;  // made from their bytes, or added
   std::size_t addedDialogs = 0;
@@ -213,8 +262,10 @@ bool IsFile(const std::string& path) { return !path.empty() && access(path.c_str
 
 ResourceModule::ResourceModule() : impl_(std::make_shared<Impl>()) {}
 
-bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
+bool ResourceModule::Parse(std::string read, std::string& error) {
   auto fresh = std::make_shared<Impl>();
+  fresh->file = std::make_shared<const std::string>(std::move(read));
+  const std::string& bytes = *fresh->file;
   Reader r(bytes);
   std::string magic;
   if (!r.Bytes(4, magic) || magic != "TWRS") {
@@ -237,35 +288,38 @@ bool ResourceModule::Parse(const std::string& bytes, std::string& error) {
     const auto id = r.Num<std::uint32_t>();
     const auto size = r.Num<std::uint32_t>();
     const std::size_t start = r.pos();
-    std::string payload;
-    if (!r.Bytes(size, payload)) {
+    r.Skip(size);
+    if (!r.ok()) {
       error = "damaged resource library (record " + std::to_string(i) + " cut short)";
       return false;
     }
+    const std::string_view record = std::string_view(bytes).substr(start, size);
+    // The rarer kinds keep copies of their own.
+    auto payload = [record] { return std::string(record); };
     bool fresh_id = true;
     switch (static_cast<Kind>(kind)) {
-      case Kind::Text: fresh_id = fresh->texts.emplace(id, std::move(payload)).second; break;
+      case Kind::Text: fresh_id = fresh->texts.Add(id, record); break;
       case Kind::Dialog: {
         if (!CheckDialog(bytes, start, start + size)) {
           error = "damaged dialog template " + std::to_string(id);
           return false;
         }
-        fresh_id = fresh->dialogBytes.emplace(id, std::move(payload)).second;
+        fresh_id = fresh->dialogBytes.Add(id, record);
         break;
       }
-      case Kind::Bitmap: fresh_id = fresh->bitmaps.emplace(id, std::move(payload)).second; break;
+      case Kind::Bitmap: fresh_id = fresh->bitmaps.emplace(id, payload()).second; break;
       case Kind::Icon: {
-        if (payload.empty() || static_cast<unsigned char>(payload[0]) > 1) {
+        if (record.empty() || static_cast<unsigned char>(record[0]) > 1) {
           error = "damaged icon " + std::to_string(id);
           return false;
         }
         IconData icon;
-        icon.glyph = payload[0] == 1;
-        (icon.glyph ? icon.glyphSpec : icon.imageBytes) = payload.substr(1);
+        icon.glyph = record[0] == 1;
+        (icon.glyph ? icon.glyphSpec : icon.imageBytes) = std::string(record.substr(1));
         fresh_id = fresh->icons.emplace(id, std::move(icon)).second;
         break;
       }
-      case Kind::Sound: fresh_id = fresh->sounds.emplace(id, std::move(payload)).second; break;
+      case Kind::Sound: fresh_id = fresh->sounds.emplace(id, payload()).second; break;
       default: error = "unknown resource kind " + std::to_string(kind); return false;
     }
     if (!fresh_id) {
@@ -288,7 +342,7 @@ std::string ResourceModule::Serialize() const {
   const std::size_t total = impl_->texts.size() + impl_->dialogBytes.size() + impl_->addedDialogs +
                             impl_->bitmaps.size() + impl_->icons.size() + impl_->sounds.size();
   w.Num<std::uint32_t>(static_cast<std::uint32_t>(total));
-  auto record = [&w](Kind k, UINT id, const std::string& payload) {
+  auto record = [&w](Kind k, UINT id, std::string_view payload) {
     w.Num<std::uint16_t>(static_cast<std::uint16_t>(k));
     w.Num<std::uint16_t>(0);
     w.Num<std::uint32_t>(id);
@@ -297,7 +351,8 @@ std::string ResourceModule::Serialize() const {
   };
   for (const auto& [id, t] : impl_->texts) record(Kind::Text, id, t);
   {
-    std::map<UINT, std::string> all = impl_->dialogBytes;
+    std::map<UINT, std::string> all;
+    for (const auto& [id, b] : impl_->dialogBytes) all.emplace(id, std::string(b));
     std::lock_guard<std::mutex> lock(impl_->dialogLock);
     for (const auto& [id, d] : impl_->dialogs) all.emplace(id, DialogBytes(d));
     for (const auto& [id, b] : all) record(Kind::Dialog, id, b);
@@ -310,19 +365,20 @@ std::string ResourceModule::Serialize() const {
 }
 
 bool ResourceModule::Text(UINT id, std::wstring& out) const {
-  const auto it = impl_->texts.find(id);
-  if (it == impl_->texts.end()) return false;
-  out = Utf8ToWide(it->second);
+  const std::string_view* text = impl_->texts.Find(id);
+  if (!text) return false;
+  out = Utf8ToWide(*text);
   return true;
 }
 const DialogTemplate* ResourceModule::Dialog(UINT id) const {
   std::lock_guard<std::mutex> lock(impl_->dialogLock);
   const auto it = impl_->dialogs.find(id);
   if (it != impl_->dialogs.end()) return &it->second;
-  const auto raw = impl_->dialogBytes.find(id);
-  if (raw == impl_->dialogBytes.end()) return nullptr;
+  const std::string_view* raw = impl_->dialogBytes.Find(id);
+  if (!raw) return nullptr;
   DialogTemplate d;
-  if (!ParseDialog(raw->second, 0, raw->second.size(), d)) return nullptr;  // checked when read
+  const std::string bytes(*raw);
+  if (!ParseDialog(bytes, 0, bytes.size(), d)) return nullptr;  // checked when read
   return &impl_->dialogs.emplace(id, std::move(d)).first->second;
 }
 const std::string* ResourceModule::Bitmap(UINT id) const {
@@ -337,9 +393,9 @@ const std::string* ResourceModule::Sound(UINT id) const {
   const auto it = impl_->sounds.find(id);
   return it == impl_->sounds.end() ? nullptr : &it->second;
 }
-bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.emplace(id, WideToUtf8(text)).second; }
+bool ResourceModule::AddText(UINT id, std::wstring text) { return impl_->texts.AddOwned(id, WideToUtf8(text)); }
 bool ResourceModule::AddDialog(UINT id, DialogTemplate dlg) {
-  if (impl_->dialogBytes.count(id)) return false;
+  if (impl_->dialogBytes.Has(id)) return false;
   std::lock_guard<std::mutex> lock(impl_->dialogLock);
   const bool added = impl_->dialogs.emplace(id, std::move(dlg)).second;
   if (added) ++impl_->addedDialogs;
@@ -398,7 +454,7 @@ std::string FindLibrary(const std::string& fileName) {
 }
 
 namespace {
-HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path, std::string* error);
+HINSTANCE LoadModuleFromBytes(std::string bytes, const std::string& path, std::string* error);
 }  // namespace
 
 HINSTANCE LoadModule(const std::string& path, std::string* error) {
@@ -407,7 +463,7 @@ HINSTANCE LoadModule(const std::string& path, std::string* error) {
     if (error) *error = "cannot read " + path;
     return nullptr;
   }
-  return LoadModuleFromBytes(bytes, path, error);
+  return LoadModuleFromBytes(std::move(bytes), path, error);
 }
 
 HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::string& path, std::string* error) {
@@ -420,10 +476,10 @@ HINSTANCE LoadModuleFromMemory(const void* data, std::size_t size, const std::st
 
 namespace {
 
-HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path, std::string* error) {
+HINSTANCE LoadModuleFromBytes(std::string bytes, const std::string& path, std::string* error) {
   std::string why;
   auto mod = std::make_shared<ResourceModule>();
-  if (!mod->Parse(bytes, why)) {
+  if (!mod->Parse(std::move(bytes), why)) {
     if (error) *error = path + ": " + why;
     return nullptr;
   }
@@ -440,7 +496,7 @@ HINSTANCE LoadModuleFromBytes(const std::string& bytes, const std::string& path,
 HINSTANCE LoadDefaultModule(std::string* error) {
   const std::string path = FindLibrary(kDefaultLibraryName);
   if (path.empty()) {
-    if (error) *error = std::string("missing ") + kDefaultLibraryName;
+    if (error) *error = "missing " + std::string(kDefaultLibraryName);
     return nullptr;
   }
   return LoadModule(path, error);

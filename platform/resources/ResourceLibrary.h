@@ -62,7 +62,7 @@ class ResourceModule {
  public:
   ResourceModule();
   // Reads a compiled library; false with a message when the bytes are not a valid library.
-  bool Parse(const std::string& bytes, std::string& error);
+  bool Parse(std::string bytes, std::string& error);
   // Writes the compiled form.
   std::string Serialize() const;
 

@@ -82,10 +82,7 @@ std::wstring DecodeText(std::string_view bytes, bool guess) {
   return tw::AnsiToWide(bytes);
 }
 
-int ReadText(LPCTSTR path, std::wstring& text, bool guess) {
-  if (path == nullptr || *path == 0) return 0;
-  std::string bytes;
-  if (!tw::ReadFileBytes(path, bytes)) return 0;
+void DecodeLines(std::string_view bytes, std::wstring& text, bool guess) {
   std::wstring decoded = DecodeText(bytes, guess);
   text.clear();
   text.reserve(decoded.size());
@@ -93,6 +90,13 @@ int ReadText(LPCTSTR path, std::wstring& text, bool guess) {
     if (decoded[i] == L'\r' && i + 1 < decoded.size() && decoded[i + 1] == L'\n') continue;
     text += decoded[i];
   }
+}
+
+int ReadText(LPCTSTR path, std::wstring& text, bool guess) {
+  if (path == nullptr || *path == 0) return 0;
+  std::string bytes;
+  if (!tw::ReadFileBytes(path, bytes)) return 0;
+  DecodeLines(bytes, text, guess);
   return 1;
 }
 
@@ -192,6 +196,8 @@ long filelength(FILE* file) {
 int file_readWideText(LPCTSTR path, std::wstring& text) { return ReadText(path, text, true); }
 
 int file_readMarkedText(LPCTSTR path, std::wstring& text) { return ReadText(path, text, false); }
+
+void file_decodeMarkedText(std::string_view bytes, std::wstring& text) { DecodeLines(bytes, text, false); }
 
 std::string file_encodeWideText(std::wstring_view text) {
   std::wstring crlf;

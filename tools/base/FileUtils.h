@@ -46,6 +46,8 @@ int file_readWideText(LPCTSTR path, std::wstring& text);
 // guessed from the bytes, so text written in the ANSI code page that happens to form valid
 // UTF-8 reads back as it was written. 1 = read, 0 = not.
 int file_readMarkedText(LPCTSTR path, std::wstring& text);
+// The same for a file's bytes already read.
+void file_decodeMarkedText(std::string_view bytes, std::wstring& text);
 // Writes text with "\r\n" line ends through a temporary file beside path that replaces the
 // old file only after it is complete on disk, so a failed write leaves the old file as it
 // was. The ANSI code page is used when it defines every character (the five bytes it leaves

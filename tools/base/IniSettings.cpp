@@ -172,6 +172,42 @@ ConfigState& S() {
   return state;
 }
 
+// While reads are kept (config_keepReads), the file read last as it was read: its bytes,
+// their text and long lines, and the groups that loading all of them into an empty cache
+// gave. Only a file of up to kRememberedBytes is kept.
+constexpr std::size_t kRememberedBytes = 256 * 1024;
+struct LastRead {
+  int keeping = 0;
+  std::wstring fileName;
+  std::string bytes;
+  std::wstring text;
+  std::vector<int> longLines;
+  bool loaded = false;
+  std::vector<std::unique_ptr<config_group>> groups;
+  NameIndex byName;
+  std::size_t lineStart = 0;
+};
+
+LastRead& Last() {
+  static LastRead last;
+  return last;
+}
+
+// Whether the text being read is the file read last, so far unread.
+bool ReadsLastFromStart() {
+  const ConfigState& s = S();
+  const LastRead& last = Last();
+  return s.mode == OpenMode::Read && s.pos == 0 && s.line.empty() && !last.fileName.empty() &&
+         last.fileName == s.fileName && last.text.size() == s.text.size();
+}
+
+std::vector<std::unique_ptr<config_group>> CopyGroups(const std::vector<std::unique_ptr<config_group>>& from) {
+  std::vector<std::unique_ptr<config_group>> out;
+  out.reserve(from.size());
+  for (const auto& g : from) out.push_back(std::make_unique<config_group>(*g));
+  return out;
+}
+
 std::wstring_view TrimBlanks(std::wstring_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
   while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
@@ -464,10 +500,25 @@ int config_openIniFile() {
   EnsureName();
   ConfigState& s = S();
   s.longLines.clear();
-  std::wstring text;
-  if (!file_exists(s.fileName.c_str()) || !file_readMarkedText(s.fileName.c_str(), text)) return 0;
-  s.text = std::move(text);
-  s.longLines = LongLines(s.text);
+  std::string bytes;
+  if (!file_exists(s.fileName.c_str()) || !tw::ReadFileBytes(s.fileName, bytes)) return 0;
+  LastRead& last = Last();
+  if (!last.fileName.empty() && last.fileName == s.fileName && last.bytes == bytes) {
+    s.text = last.text;
+    s.longLines = last.longLines;
+  } else {
+    file_decodeMarkedText(bytes, s.text);
+    s.longLines = LongLines(s.text);
+    const int keeping = last.keeping;
+    last = LastRead();
+    last.keeping = keeping;
+    if (keeping > 0 && bytes.size() <= kRememberedBytes) {
+      last.fileName = s.fileName;
+      last.bytes = std::move(bytes);
+      last.text = s.text;
+      last.longLines = s.longLines;
+    }
+  }
   s.pos = 0;
   s.line.clear();
   s.mode = OpenMode::Read;
@@ -493,10 +544,26 @@ int config_loadAllGroups() {
   ConfigState& s = S();
   if (s.mode == OpenMode::None) return 0;
   if (s.mode != OpenMode::Read) return 1;
+  const bool fresh = s.groups.empty() && ReadsLastFromStart();
+  LastRead& last = Last();
+  if (fresh && last.loaded) {
+    s.groups = CopyGroups(last.groups);
+    s.byName = last.byName;
+    s.current = nullptr;
+    s.pos = s.text.size();
+    s.lineStart = last.lineStart;
+    return 1;
+  }
   while (FindNextGroupLine()) {
     const std::wstring name = GroupName(s.line);
     config_group* g = LookUpOrCreate(name.c_str());
     ReadItems(g);
+  }
+  if (fresh) {
+    last.groups = CopyGroups(s.groups);
+    last.byName = s.byName;
+    last.lineStart = s.lineStart;
+    last.loaded = true;
   }
   return 1;
 }
@@ -742,6 +809,12 @@ int config_damagedGroupLine(LPCTSTR group) {
 }
 
 int config_closeFile() { return CloseOpenFile(); }
+
+void config_keepReads(int keep) {
+  LastRead& last = Last();
+  last.keeping += keep ? 1 : -1;
+  if (last.keeping <= 0) last = LastRead();
+}
 
 int config_freeAll() {
   const int ok = CloseOpenFile();

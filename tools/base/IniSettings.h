@@ -113,3 +113,18 @@ int config_damagedGroupLine(LPCTSTR group);
 int config_closeFile();
 // Closes the file as config_closeFile does, frees the cache and forgets the file name.
 int config_freeAll();
+
+// Reading the same file several times over, each time into an empty cache (a start reads its
+// settings file for the damage check, the settings and each kind of instrument profile):
+// while reads are kept, a file whose bytes are those read last is not decoded again, and
+// loading all its groups into an empty cache copies what the first loading made of it. The
+// file is read each time and compared, so a changed file is read as it is now. Calls nest;
+// the last config_keepReads(0) forgets what was kept.
+void config_keepReads(int keep);
+class ConfigKeptReads {
+ public:
+  ConfigKeptReads() { config_keepReads(1); }
+  ~ConfigKeptReads() { config_keepReads(0); }
+  ConfigKeptReads(const ConfigKeptReads&) = delete;
+  ConfigKeptReads& operator=(const ConfigKeptReads&) = delete;
+};

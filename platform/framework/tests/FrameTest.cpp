@@ -1,5 +1,8 @@
 // The frame window: docked bars, the view, the single-document template and command routing.
 
+#include <QWidget>
+
+#include "platform/framework/internal/Bridge.h"
 #include "platform/framework/tests/FrameworkFixture.h"
 #include "testing/HangGuard.h"
 
@@ -104,6 +107,12 @@ TEST_F(FrameworkTest, SingleDocumentTemplateMakesFrameViewAndDocumentAndRoutesCo
   CString title;
   frame->GetWindowText(title);
   EXPECT_EQ(title, L"Framework check");  // the template's text
+  // The template's icon is the frame's from the start; the window manager's copy is drawn once
+  // the frame has shown.
+  EXPECT_NE(frame->Impl()->icon, nullptr);
+  QWidget* window = tw::detail::WidgetOf(frame);
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(PumpUntil([window] { return window->testAttribute(Qt::WA_SetWindowIcon); }));
   // A second "new" reuses the one document.
   EXPECT_EQ(tmpl->OpenDocumentFile(nullptr), doc);
   EXPECT_EQ(testDoc->newCount, 2);

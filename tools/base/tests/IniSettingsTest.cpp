@@ -460,3 +460,47 @@ TEST_F(IniSettings, GroupsAndItemsLookedUpInAnyOrderReadAndSaveAsBefore) {
             "[D]\r\n\r\n"
             "[E]\r\ne1==\r\n\r\n");
 }
+
+// While reads are kept, a file read again into an empty cache reads as it is now: unchanged,
+// from what the first reading made of it; changed on disk in place (the same size, as a damaged
+// byte leaves it) or by a save, as the new bytes say; and the cache handed out is the reader's
+// own to change.
+TEST_F(IniSettings, KeptReadsReadAFileAsItIsNow) {
+  const ConfigKeptReads kept;
+  auto read = [](const wchar_t* group, const wchar_t* item) {
+    config_freeAll();
+    config_setIniFileName(L"\\Tarnwell.ini");
+    EXPECT_EQ(config_openIniFile(), 1);
+    EXPECT_EQ(config_loadAllGroups(), 1);
+    std::wstring value = config_getItemValue(group, item);
+    return value;
+  };
+  Write("Tarnwell.ini", "[SETTINGS]\nLanguage=ResEN.twr\nUnits=1\n[GNSS01]\nName=Rover\n");
+  EXPECT_EQ(read(L"SETTINGS", L"Units"), L"1");
+  EXPECT_EQ(read(L"GNSS01", L"Name"), L"Rover");
+  EXPECT_EQ(config_damage(nullptr), CONFIG_SOUND);
+  // The reader changes its cache; the next reading starts from the file again.
+  EXPECT_EQ(config_setItemValue(L"SETTINGS", L"Units", L"3"), 1);
+  EXPECT_EQ(read(L"SETTINGS", L"Units"), L"1");
+
+  Write("Tarnwell.ini", "[SETTINGS]\nLanguage=ResEN.twr\nUnits=2\n[GNSS01]\nName=Rover\n");
+  EXPECT_EQ(read(L"SETTINGS", L"Units"), L"2");
+  Write("Tarnwell.ini", "[SETTIXGS]\nLanguage=ResEN.twr\nUnits=2\n[GNSS01]\nName=Rover\n");
+  EXPECT_EQ(read(L"SETTINGS", L"Units"), L"");
+  EXPECT_EQ(config_damagedGroupLine(L"SETTINGS"), 1);
+  Write("Tarnwell.ini", std::string("[SETTINGS]\nLanguage=ResEN.twr\nUnits=2\n[GNSS01]\nName=Ro") + '\0' + "er\n");
+  read(L"GNSS01", L"Name");
+  EXPECT_EQ(config_damage(nullptr), CONFIG_DAMAGE_BYTES);
+
+  EXPECT_EQ(config_setItemValue(L"GNSS01", L"Name", L"Base"), 1);
+  EXPECT_EQ(SaveAll(), 1);
+  EXPECT_EQ(read(L"GNSS01", L"Name"), L"Base");
+  // A group loaded by itself after the whole file was: the reading position is past the end.
+  config_freeAll();
+  config_setIniFileName(L"\\Tarnwell.ini");
+  ASSERT_EQ(config_openIniFile(), 1);
+  ASSERT_EQ(config_loadAllGroups(), 1);
+  EXPECT_EQ(config_loadGroup(L"GNSS01"), 1);
+  EXPECT_STREQ(config_getItemValue(L"GNSS01", L"Name"), L"Base");
+  EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Units"), L"2");
+}
