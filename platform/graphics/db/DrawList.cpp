@@ -655,19 +655,19 @@ class Walker {
         const double margin = (highlighted ? run.highlightedSize : run.size) + 2;
         if (px.x < -margin || px.y < -margin || px.x > out_.width + margin || px.y > out_.height + margin) continue;
       }
+      bool keep = true;
       if (thin_) {
         // The same test as the painter's, on the same numbers: the place it is drawn at is
         // the primitive's, kept in single precision.
         const float depth = static_cast<float>(px.z);
         AtDepth(depth);
         if (thinFailed_) break;
-        if (run.takes && !highlighted) {
-          const bool free = run.takesAtPoint
-                                ? out_.markerCells.Take(px.x, px.y, run.size)
-                                : out_.markerCells.Take(static_cast<float>(px.x), static_cast<float>(px.y), run.size);
-          if (!free) continue;
-        }
+        if (run.takes && !highlighted)
+          keep = run.takesAtPoint ? out_.markerCells.Take(px.x, px.y, run.size)
+                                  : out_.markerCells.Take(static_cast<float>(px.x), static_cast<float>(px.y), run.size);
       }
+      // Made in its place whether it is kept or not, and then counted or not: a marker turned
+      // away leaves its place to the next (none is highlighted, the only field not written).
       Prim& p = made[k];
       p.key = key;
       p.geometry = s->geometry[index].get();
@@ -677,12 +677,13 @@ class Walker {
       }
       p.first = static_cast<std::uint32_t>(v0 + k);
       p.depth = static_cast<float>(px.z);
-      p.order = order_++;
+      p.order = order_;
       p.x = static_cast<float>(px.x);
       p.y = static_cast<float>(px.y);
       pixels[k] = px;
       if (keepWorld_) out_.world.push_back(w);
-      ++k;
+      order_ += keep;
+      k += keep;
     }
     prims.resize(p0 + k);
     out_.pixels.resize(v0 + k);

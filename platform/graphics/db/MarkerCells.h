@@ -47,10 +47,11 @@ class MarkerCells {
         rowAt_[i] = static_cast<std::uint32_t>(i / cell) * static_cast<std::uint32_t>(cols_);
     }
     if (!(x >= 0.0 && y >= 0.0 && x < width_ && y < height_)) return true;
+    // Without a branch on the cell: whether it is free is no more predictable than a coin.
     unsigned char& t = taken_[std::size_t{rowAt_[static_cast<int>(y)]} + colAt_[static_cast<int>(x)]];
-    if (t) return false;
+    const bool free = t == 0;
     t = 1;
-    return true;
+    return free;
   }
 
  private:
