@@ -458,7 +458,8 @@ class Walker {
         // The markers that follow, as one run.
         std::size_t end = item + 1;
         while (end < count && grid->kind[only ? (*only)[end] : end] == GeometryGrid::kMarker) ++end;
-        EmitMarkers(*grid, only, item, end, s, net, m, identity, layer, markers);
+        if (thin_) EmitMarkers<true>(*grid, only, item, end, s, net, m, identity, layer, markers);
+        else EmitMarkers<false>(*grid, only, item, end, s, net, m, identity, layer, markers);
         item = end - 1;
         continue;
       }
@@ -602,6 +603,8 @@ class Walker {
   // candidates (of the segment's items when `only` is null): the same primitives as the general
   // path makes, without reaching into the items' own storage. Most of a whole job's primitives
   // are markers: their storage is claimed once for the run, each made in its place.
+  // kThin is thin_, known to the loop, so that a list not thinned pays nothing for it.
+  template <bool kThin>
   void EmitMarkers(const GeometryGrid& grid, const std::vector<std::uint32_t>* only, std::size_t from, std::size_t to,
                    Segment* s, const NetAttrs& net, const Mat4& m, bool identity, int layer, MarkerRun& run) {
     const View& view = out_.layers[layer].view;
@@ -656,7 +659,7 @@ class Walker {
         if (px.x < -margin || px.y < -margin || px.x > out_.width + margin || px.y > out_.height + margin) continue;
       }
       bool keep = true;
-      if (thin_) {
+      if constexpr (kThin) {
         // The same test as the painter's, on the same numbers: the place it is drawn at is
         // the primitive's, kept in single precision.
         const float depth = static_cast<float>(px.z);
@@ -890,6 +893,22 @@ DrawOptions Unthinned(const DrawOptions& opt) {
 }  // namespace
 
 bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
+  // A list built for every frame of a tilted view would start thinned and be built again each
+  // time: after thinning failed, it is built without until a build sorts no layer by depth.
+  const bool thin = opt.thinMarkers && !thinningFails_;
+  bool failed = false;
+  if (thin) {
+    const bool ok = BuildOnce(db, driverKey, opt, &failed);
+    if (!failed) return ok;
+    thinningFails_ = true;
+  }
+  const bool ok = BuildOnce(db, driverKey, Unthinned(opt), &failed);
+  if (opt.thinMarkers) thinningFails_ = ok && depthOrdered_;
+  return ok;
+}
+
+bool DrawList::BuildOnce(Database& db, HC_KEY driverKey, const DrawOptions& opt, bool* thinFailed) {
+  depthOrdered_ = false;
   // Layers take their storage back in the order they are built again (the last pushed is the
   // first taken), so the big scene layer gets the big vector and does not grow it each frame.
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
@@ -921,7 +940,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
   }
   Walker w(db, *this, opt, start);
   w.BuildLayer(driver, inherited, m, start == nullptr && opt.overlays != 2, 0);
-  if (w.ThinFailed()) return Build(db, driverKey, Unthinned(opt));
+  if (w.ThinFailed()) return !(*thinFailed = true);
   for (Layer& layer : layers) {
     if (!layer.hiddenSurfaces) continue;
     // Painter's order: far to near; at equal depth faces, then lines, markers and text.
@@ -951,7 +970,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
       }
     }
     // Thinned markers hold only where the layer is drawn in the order it was made.
-    if (!flat && layer.markersThinned) return Build(db, driverKey, Unthinned(opt));
+    if (!flat && layer.markersThinned) return !(*thinFailed = true);
     if (flat) {
       // A plan view at one elevation: the order by class alone, kept within a class (the
       // general sort is a tenth of a whole-job frame). Each class's runs of primitives are
@@ -995,6 +1014,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     std::vector<SortKey>& order = sortOrder;
     order.resize(prims.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {PainterKey(prims[i]), i};
+    depthOrdered_ = true;
     RadixSort(order, sortSpare);
     std::vector<Prim>& sorted = sortScratch;
     sorted.resize(prims.size());

@@ -121,6 +121,12 @@ class DrawList {
   std::vector<std::uint8_t> classes;  // the classes of the layers taken class by class
   std::vector<SortKey> sortOrder, sortSpare;
   MarkerCells markerCells;  // the crowding cells of the layer being built (thinMarkers)
+
+ private:
+  // Build once; *thinFailed when thinning turned out not to hold (then the list is not usable).
+  bool BuildOnce(Database& db, HC_KEY driver, const DrawOptions& options, bool* thinFailed);
+  bool depthOrdered_ = false;   // the last build sorted a layer by depth
+  bool thinningFails_ = false;  // thinning failed, and no build since drew every layer in order
 };
 
 // Pixels of a marker of size 1.0.
