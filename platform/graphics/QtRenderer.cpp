@@ -22,6 +22,7 @@
 
 #include "platform/graphics/db/Database.h"
 #include "platform/graphics/db/DrawList.h"
+#include "platform/graphics/db/MarkerCells.h"
 #include "platform/graphics/db/Rendition.h"
 
 #if defined(__SSE2__)
@@ -248,55 +249,6 @@ class LabelSpace {
   std::vector<std::vector<Box>> cells_;
 };
 
-// Markers thinned where they crowd: a marker whose centre falls into a cell (a third of its
-// size wide) where an earlier marker of this layer already stands overlaps that marker by
-// most of its area and is left out. A marker that overlaps no other is always drawn, so a
-// map of separate points looks as before; a whole job seen at once draws a fraction of them.
-class MarkerCells {
- public:
-  void Reset(int width, int height) {
-    width_ = std::max(1, width);
-    height_ = std::max(1, height);
-    cellSize_ = 0.0;
-    std::fill(taken_.begin(), taken_.end(), 0);
-  }
-  // False when the cell is taken already; markers off the window are always drawn.
-  [[gnu::always_inline]] bool Take(double x, double y, double size) {
-    // The cell of the size before (markers of one layer mostly share it).
-    if (size != lastSize_) {
-      lastSize_ = size;
-      lastCell_ = std::max(1.0, std::floor(size / 3.0));
-    }
-    const double cell = lastCell_;
-    if (cell != cellSize_) {
-      // Another marker size: its own grid (sizes rarely mix within a layer).
-      cellSize_ = cell;
-      cols_ = static_cast<int>(std::ceil(width_ / cell)) + 1;
-      rows_ = static_cast<int>(std::ceil(height_ / cell)) + 1;
-      taken_.assign(static_cast<std::size_t>(cols_) * rows_, 0);
-      // The column and the row's first cell of each whole pixel: a place's cell is its whole
-      // pixel's (the cell is a whole number of pixels), found without a division.
-      colAt_.resize(static_cast<std::size_t>(width_));
-      for (int i = 0; i < width_; ++i) colAt_[i] = static_cast<std::uint32_t>(i / cell);
-      rowAt_.resize(static_cast<std::size_t>(height_));
-      for (int i = 0; i < height_; ++i)
-        rowAt_[i] = static_cast<std::uint32_t>(i / cell) * static_cast<std::uint32_t>(cols_);
-    }
-    if (!(x >= 0.0 && y >= 0.0 && x < width_ && y < height_)) return true;
-    unsigned char& t = taken_[std::size_t{rowAt_[static_cast<int>(y)]} + colAt_[static_cast<int>(x)]];
-    if (t) return false;
-    t = 1;
-    return true;
-  }
-
- private:
-  int width_ = 1, height_ = 1, cols_ = 0, rows_ = 0;
-  double cellSize_ = 0.0;
-  double lastSize_ = -1.0, lastCell_ = 1.0;
-  std::vector<unsigned char> taken_;
-  std::vector<std::uint32_t> colAt_, rowAt_;
-};
-
 class Painter : public DeviceSink {
  public:
   Painter(QPainter& p, const DrawList& dl, bool fill = true) : p_(p), dl_(dl), fill_(fill) {}
@@ -316,6 +268,7 @@ class Painter : public DeviceSink {
     for (const Layer& layer : dl_.layers) {
       labels_.Reset(dl_.width, dl_.height);
       markerCells_.Reset(dl_.width, dl_.height);
+      thinned_ = layer.markersThinned;
       if (!layer.byClass) {
         for (const Prim& prim : layer.prims) DrawOne(db, prim);
         continue;
@@ -423,7 +376,8 @@ class Painter : public DeviceSink {
   // here, in the painter's loop; what is drawn, and everything else, goes on to a call.
   [[gnu::always_inline]] void DrawOne(Database& db, const Prim& prim) {
     if (prim.kind == PrimKind::Marker && !prim.highlighted && PlainMarkerStyle(prim.style)) {
-      if (markerCells_.Take(prim.x, prim.y, plainSize_)) DrawPlainMarker(prim);
+      // A thinned layer lists only the markers whose cells are theirs.
+      if (thinned_ || markerCells_.Take(prim.x, prim.y, plainSize_)) DrawPlainMarker(prim);
       return;
     }
     Draw(db, prim);
@@ -441,7 +395,7 @@ class Painter : public DeviceSink {
     // A plain marker where an earlier one already covers most of its place draws nothing; a
     // whole job seen at once turns most markers away here, before any colour or style work.
     const bool plainMarker = prim.kind == PrimKind::Marker && st.net.dcMarkerCallback.empty() && !prim.highlighted;
-    if (plainMarker && !markerCells_.Take(prim.x, prim.y, st.net.markerSize * kMarkerPixels)) return;
+    if (plainMarker && !thinned_ && !markerCells_.Take(prim.x, prim.y, st.net.markerSize * kMarkerPixels)) return;
     Colour(prim.color);
     const QColor col = lastCol_;
     // Line work keeps the line pen set from one primitive to the next; markers copied as
@@ -521,7 +475,7 @@ class Painter : public DeviceSink {
           }
         }
         const double size = st.net.markerSize * kMarkerPixels * (prim.highlighted ? db.highlightMarkerScale : 1.0);
-        if (!prim.highlighted && !markerCells_.Take(v.x, v.y, size)) return;
+        if (!prim.highlighted && !thinned_ && !markerCells_.Take(v.x, v.y, size)) return;
         DrawSprite(st.net.markerSymbol, v.x, v.y, size, col, lastQRgb_, lastOpaque_);
         return;
       }
@@ -935,6 +889,7 @@ class Painter : public DeviceSink {
   bool fill_ = true;
   LabelSpace labels_;
   MarkerCells markerCells_;
+  bool thinned_ = false;  // the layer being painted lists its markers thinned (Layer::markersThinned)
   std::pair<std::string, int> metricsKey_{"", -1};
   double ascent_ = 0.0, descent_ = 0.0;
   const std::array<double, 256>* advances_ = nullptr;
@@ -1115,6 +1070,7 @@ void RenderDriverWith(HC_KEY driver, QPainter& painter, const QSize& size, int o
   DrawOptions options;
   options.overlays = overlays;
   options.classOrder = true;
+  options.thinMarkers = true;
   if (!dl.Build(db, driver, options)) return;
   const bool outer = !caches.listInUse;
   caches.listInUse = true;

@@ -123,12 +123,23 @@ class Walker {
       layer.prims = std::move(out_.spare.back());
       out_.spare.pop_back();
     }
+    if (thin_) {
+      layer.markersThinned = true;
+      out_.markerCells.Reset(out_.width, out_.height);
+      layerDepthSet_ = false;
+      layerDepthMatters_ = layer.hiddenSurfaces;
+    }
     const int index = static_cast<int>(out_.layers.size());
     out_.layers.push_back(std::move(layer));
     std::vector<Pending> pending;
     Visit(s, net, m, index, inStart || s == start_, depth, pending);
+    if (thinFailed_) return;
     for (const Pending& p : pending) BuildLayer(p.segment, p.inherited, p.matrix, p.inStart, p.depth);
   }
+
+  // Whether the markers were thinned in a layer that turned out to be drawn in depth order
+  // (its primitives not all at one depth); then the list is built again without thinning.
+  bool ThinFailed() const { return thinFailed_; }
 
  private:
   void Enter(Segment* c, const NetAttrs& inherited, const Mat4& parentM, int layer, bool inStart, int depth,
@@ -151,10 +162,11 @@ class Walker {
 
   void Visit(Segment* s, const NetAttrs& net, const Mat4& m, int layer, bool inStart, int depth,
              std::vector<Pending>& pending) {
+    if (thinFailed_) return;
     if (inStart && !s->geometry.empty()) Emit(s, net, m, layer);
     // Sub-segments and includes draw in the order they were made (Bring_To_Front reorders).
     std::size_t ci = 0, ii = 0;
-    while (ci < s->children.size() || ii < s->includes.size()) {
+    while ((ci < s->children.size() || ii < s->includes.size()) && !thinFailed_) {
       const bool takeChild =
           ii >= s->includes.size() || (ci < s->children.size() && s->children[ci]->seq < s->includes[ii].seq);
       if (takeChild) {
@@ -237,12 +249,43 @@ class Walker {
     }
     p.first = first;
     p.count = count;
-    p.order = order_++;
     if (count > 0) {
       p.x = static_cast<float>(out_.pixels[first].x);
       p.y = static_cast<float>(out_.pixels[first].y);
     }
+    if (thin_) {
+      AtDepth(p.depth);
+      if (p.kind == PrimKind::Marker && !p.highlighted && count > 0 && !KeepMarker(p, out_.pixels[first])) {
+        out_.pixels.resize(first);
+        return;
+      }
+    }
+    p.order = order_++;
     out_.layers[layer].prims.push_back(p);
+  }
+
+  // While markers are thinned: a primitive of the layer being built is at this depth. Where
+  // the layer is drawn in depth order and its primitives do not all lie at one depth, the
+  // painter would not take them in the order they were made, and the thinning fails.
+  void AtDepth(float depth) {
+    if (!layerDepthMatters_) return;
+    if (!layerDepthSet_) {
+      layerDepthSet_ = true;
+      layerDepth_ = depth;
+    } else if (!(depth == layerDepth_)) {
+      thinFailed_ = true;
+    }
+  }
+
+  // While markers are thinned: whether a marker that is not highlighted is drawn, its cell
+  // taken as the painter takes it (from the primitive's place for a plain marker, from its
+  // point for one whose callback is not there), or kept when a callback draws it.
+  bool KeepMarker(const Prim& p, const Vec3& at) {
+    const PrimStyle& st = out_.styles[p.style];
+    const double size = st.net.markerSize * kMarkerPixels;
+    if (st.net.dcMarkerCallback.empty()) return out_.markerCells.Take(p.x, p.y, size);
+    if (db_.markerCallbacks.count(st.net.dcMarkerCallback) != 0) return true;
+    return out_.markerCells.Take(at.x, at.y, size);
   }
 
   // Steps enough for an arc's size on screen (one every so many pixels of its length through
@@ -409,13 +452,14 @@ class Walker {
     const std::vector<std::uint32_t>* only = Candidates(s, net, m, identity, view, &grid);
     const std::size_t count = only ? only->size() : s->geometry.size();
     MarkerRun markers;
-    for (std::size_t item = 0; item < count; ++item) {
+    for (std::size_t item = 0; item < count && !thinFailed_; ++item) {
       const std::size_t index = only ? (*only)[item] : item;
       if (grid && grid->kind[index] == GeometryGrid::kMarker) {
         // The markers that follow, as one run.
         std::size_t end = item + 1;
         while (end < count && grid->kind[only ? (*only)[end] : end] == GeometryGrid::kMarker) ++end;
-        EmitMarkers(*grid, only, item, end, s, net, m, identity, layer, markers);
+        if (thin_) EmitMarkers<true>(*grid, only, item, end, s, net, m, identity, layer, markers);
+        else EmitMarkers<false>(*grid, only, item, end, s, net, m, identity, layer, markers);
         item = end - 1;
         continue;
       }
@@ -550,12 +594,17 @@ class Walker {
     bool started = false, wanted = false;
     Prim proto;
     double size = 0.0, highlightedSize = 0.0;
+    // While markers are thinned: whether the run's markers take crowding cells (all but those
+    // a callback draws), and from their points rather than the primitives' places.
+    bool takes = false, takesAtPoint = false;
   };
 
   // Markers from the segment's kept points (see GeometryGrid), the items from..to-1 of the
   // candidates (of the segment's items when `only` is null): the same primitives as the general
   // path makes, without reaching into the items' own storage. Most of a whole job's primitives
   // are markers: their storage is claimed once for the run, each made in its place.
+  // kThin is thin_, known to the loop, so that a list not thinned pays nothing for it.
+  template <bool kThin>
   void EmitMarkers(const GeometryGrid& grid, const std::vector<std::uint32_t>* only, std::size_t from, std::size_t to,
                    Segment* s, const NetAttrs& net, const Mat4& m, bool identity, int layer, MarkerRun& run) {
     const View& view = out_.layers[layer].view;
@@ -570,6 +619,11 @@ class Walker {
         run.proto.count = 1;
         run.size = net.markerSize * kMarkerPixels;
         run.highlightedSize = net.markerSize * kMarkerPixels * db_.highlightMarkerScale;
+        if (thin_) {
+          const bool plain = net.dcMarkerCallback.empty();
+          run.takesAtPoint = !plain && db_.markerCallbacks.count(net.dcMarkerCallback) == 0;
+          run.takes = plain || run.takesAtPoint;
+        }
       }
     }
     if (!run.wanted) return;
@@ -604,6 +658,19 @@ class Walker {
         const double margin = (highlighted ? run.highlightedSize : run.size) + 2;
         if (px.x < -margin || px.y < -margin || px.x > out_.width + margin || px.y > out_.height + margin) continue;
       }
+      bool keep = true;
+      if constexpr (kThin) {
+        // The same test as the painter's, on the same numbers: the place it is drawn at is
+        // the primitive's, kept in single precision.
+        const float depth = static_cast<float>(px.z);
+        AtDepth(depth);
+        if (thinFailed_) break;
+        if (run.takes && !highlighted)
+          keep = run.takesAtPoint ? out_.markerCells.Take(px.x, px.y, run.size)
+                                  : out_.markerCells.Take(static_cast<float>(px.x), static_cast<float>(px.y), run.size);
+      }
+      // Made in its place whether it is kept or not, and then counted or not: a marker turned
+      // away leaves its place to the next (none is highlighted, the only field not written).
       Prim& p = made[k];
       p.key = key;
       p.geometry = s->geometry[index].get();
@@ -613,12 +680,13 @@ class Walker {
       }
       p.first = static_cast<std::uint32_t>(v0 + k);
       p.depth = static_cast<float>(px.z);
-      p.order = order_++;
+      p.order = order_;
       p.x = static_cast<float>(px.x);
       p.y = static_cast<float>(px.y);
       pixels[k] = px;
       if (keepWorld_) out_.world.push_back(w);
-      ++k;
+      order_ += keep;
+      k += keep;
     }
     prims.resize(p0 + k);
     out_.pixels.resize(v0 + k);
@@ -761,6 +829,10 @@ class Walker {
   const DrawOptions& opt_;
   Segment* start_;
   const bool keepWorld_ = opt_.selection;  // world points serve picking alone
+  const bool thin_ = opt_.thinMarkers && opt_.classOrder && !opt_.selection;
+  bool thinFailed_ = false;
+  bool layerDepthMatters_ = false, layerDepthSet_ = false;
+  float layerDepth_ = 0.0f;
   std::uint32_t order_ = 0;
   std::vector<Vec3> sample_;  // the points of a long run that are projected (see Sampled)
   Segment* styleFor_ = nullptr;
@@ -812,9 +884,31 @@ void RadixSort(std::vector<DrawList::SortKey>& keys, std::vector<DrawList::SortK
   if (from != &keys) keys.swap(spare);
 }
 
+DrawOptions Unthinned(const DrawOptions& opt) {
+  DrawOptions o = opt;
+  o.thinMarkers = false;
+  return o;
+}
+
 }  // namespace
 
 bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
+  // A list built for every frame of a tilted view would start thinned and be built again each
+  // time: after thinning failed, it is built without until a build sorts no layer by depth.
+  const bool thin = opt.thinMarkers && !thinningFails_;
+  bool failed = false;
+  if (thin) {
+    const bool ok = BuildOnce(db, driverKey, opt, &failed);
+    if (!failed) return ok;
+    thinningFails_ = true;
+  }
+  const bool ok = BuildOnce(db, driverKey, Unthinned(opt), &failed);
+  if (opt.thinMarkers) thinningFails_ = ok && depthOrdered_;
+  return ok;
+}
+
+bool DrawList::BuildOnce(Database& db, HC_KEY driverKey, const DrawOptions& opt, bool* thinFailed) {
+  depthOrdered_ = false;
   // Layers take their storage back in the order they are built again (the last pushed is the
   // first taken), so the big scene layer gets the big vector and does not grow it each frame.
   for (auto it = layers.rbegin(); it != layers.rend(); ++it) {
@@ -846,6 +940,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
   }
   Walker w(db, *this, opt, start);
   w.BuildLayer(driver, inherited, m, start == nullptr && opt.overlays != 2, 0);
+  if (w.ThinFailed()) return !(*thinFailed = true);
   for (Layer& layer : layers) {
     if (!layer.hiddenSurfaces) continue;
     // Painter's order: far to near; at equal depth faces, then lines, markers and text.
@@ -874,6 +969,8 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
         flat = flat && prims[i].depth == depth0;
       }
     }
+    // Thinned markers hold only where the layer is drawn in the order it was made.
+    if (!flat && layer.markersThinned) return !(*thinFailed = true);
     if (flat) {
       // A plan view at one elevation: the order by class alone, kept within a class (the
       // general sort is a tenth of a whole-job frame). Each class's runs of primitives are
@@ -917,6 +1014,7 @@ bool DrawList::Build(Database& db, HC_KEY driverKey, const DrawOptions& opt) {
     std::vector<SortKey>& order = sortOrder;
     order.resize(prims.size());
     for (std::uint32_t i = 0; i < order.size(); ++i) order[i] = {PainterKey(prims[i]), i};
+    depthOrdered_ = true;
     RadixSort(order, sortSpare);
     std::vector<Prim>& sorted = sortScratch;
     sorted.resize(prims.size());

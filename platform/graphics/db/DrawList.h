@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/graphics/db/Database.h"
+#include "platform/graphics/db/MarkerCells.h"
 
 namespace gk {
 
@@ -61,6 +62,10 @@ struct Layer {
   bool byClass = false;
   std::uint8_t classMask = 0;
   std::size_t classesAt = 0;
+  // Set only where DrawOptions::thinMarkers asked for it: the markers a painter would turn
+  // away by their crowding cells (see MarkerCells) were left out while the layer was built,
+  // and every marker that would take a cell is listed with its cell taken already.
+  bool markersThinned = false;
 };
 
 struct DrawOptions {
@@ -79,6 +84,11 @@ struct DrawOptions {
   // the order they were made and says how to take them class by class (Layer::byClass), which
   // a painter does without the copy of every primitive that sorting them costs.
   bool classOrder = false;
+  // Drawing only, with classOrder: a layer drawn in the order it was made leaves out the
+  // markers that its painter would turn away by their crowding cells (Layer::markersThinned),
+  // so that a whole job seen at once lists a fraction of its markers. A layer drawn in depth
+  // order (a tilted view) is built again without it.
+  bool thinMarkers = false;
 };
 
 class DrawList {
@@ -110,6 +120,13 @@ class DrawList {
   std::vector<std::uint8_t> sortClasses;
   std::vector<std::uint8_t> classes;  // the classes of the layers taken class by class
   std::vector<SortKey> sortOrder, sortSpare;
+  MarkerCells markerCells;  // the crowding cells of the layer being built (thinMarkers)
+
+ private:
+  // Build once; *thinFailed when thinning turned out not to hold (then the list is not usable).
+  bool BuildOnce(Database& db, HC_KEY driver, const DrawOptions& options, bool* thinFailed);
+  bool depthOrdered_ = false;   // the last build sorted a layer by depth
+  bool thinningFails_ = false;  // thinning failed, and no build since drew every layer in order
 };
 
 // Pixels of a marker of size 1.0.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/graphics/QtRenderer.h"
+#include "platform/graphics/db/DrawList.h"
 #include "platform/graphics/db/tests/GkFixture.h"
 
 namespace {
@@ -485,6 +486,66 @@ TEST_F(Render, ABigSegmentShowsItsEditsHighlightsAndArcsPassingThroughTheWindow)
   EXPECT_TRUE(Near(img, 100, 70, kGreen));
   EXPECT_TRUE(Near(img, 100, 90, kRed));
   EXPECT_EQ(At(img, 150, 50), kBlack);
+}
+
+// Markers on one place: the one drawn first keeps it and the others give way, whether the
+// markers come from a small segment's items or a big one's kept points. Drawn in the order they
+// were made, the first made shows and the drawing list leaves the others out; sorted by depth
+// (hidden surfaces, markers at three heights), the farthest shows, though it was made last.
+TEST_F(Render, CrowdedMarkersGiveWayToTheOneDrawnFirstInTheLayersOrder) {
+  struct Case {
+    bool big, hidden, heights;
+    QRgb shown;
+    bool thinned;
+  };
+  const Case cases[] = {
+      {false, false, false, kRed, true}, {true, false, false, kRed, true},  {false, true, false, kRed, true},
+      {true, true, false, kRed, true},   {false, true, true, kBlue, false}, {true, true, true, kBlue, false},
+      {false, false, true, kRed, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "big " << c.big << " hidden " << c.hidden << " heights " << c.heights);
+    HC_Open_Segment_By_Key(driver_);
+    HC_Set_Heuristics(c.hidden ? "hidden surfaces=on" : "hidden surfaces=off");
+    HC_Close_Segment();
+    HC_Open_Segment_By_Key(scene_);
+    HC_Flush_Contents(".", "segments");
+    // Made red, green, blue; the red one nearest, the blue one farthest where heights differ.
+    const char* colours[] = {"markers=red", "markers=green", "markers=blue"};
+    for (int k = 0; k < 3; ++k) {
+      HC_Open_Segment(colours[k] + 8);
+      HC_Set_Color(colours[k]);
+      HC_Set_Marker_Symbol("[*]");
+      HC_Set_Marker_Size(2);
+      if (c.big)
+        for (int i = 0; i < 300; ++i) HC_Insert_Marker(1000 + i, 1000, 0);  // far off the window
+      HC_Insert_Marker(100, 50, c.heights ? 10.0 - 10.0 * k : 0.0);
+      HC_Close_Segment();
+    }
+    HC_Close_Segment();
+    EXPECT_EQ(At(Draw(), 100, 50), c.shown);
+
+    gk::Locked l;
+    gk::DrawList list;
+    gk::DrawOptions options;
+    options.classOrder = options.thinMarkers = true;
+    ASSERT_TRUE(list.Build(l.db(), driver_, options));
+    ASSERT_FALSE(list.layers.empty());
+    const gk::Layer& layer = list.layers.back();
+    EXPECT_EQ(layer.markersThinned, c.thinned);
+    int listed = 0;
+    for (const gk::Prim& p : layer.prims) listed += p.kind == gk::PrimKind::Marker;
+    EXPECT_EQ(listed, c.thinned ? 1 : 3);
+    // A selection's list keeps every marker.
+    gk::DrawOptions selection;
+    selection.selection = true;
+    selection.thinMarkers = true;
+    ASSERT_TRUE(list.Build(l.db(), driver_, selection));
+    listed = 0;
+    for (const gk::Layer& each : list.layers)
+      for (const gk::Prim& p : each.prims) listed += p.kind == gk::PrimKind::Marker;
+    EXPECT_EQ(listed, c.big ? 903 : 3);
+  }
 }
 
 TEST_F(Render, SelectedItemsAreDrawnInTheHighlightColour) {
