@@ -70,44 +70,45 @@ long ResidentKb(pid_t pid) {
   return -1;
 }
 
-// An Xvfb of our own when there is no display; its display name.
-pid_t g_xvfb = 0;
-std::string StartXvfb() {
+// Starts a helper program that writes one line on the pipe whose number takes the place of the
+// argument "{fd}"; that line, empty when none came. pid: the helper's, to end it later.
+std::string StartAndReadLine(std::vector<std::string> args, pid_t& pid) {
   int fds[2];
   if (pipe(fds) != 0) return "";
-  g_xvfb = fork();
-  if (g_xvfb == 0) {
+  // Everything made before the fork: the child only executes the program.
+  std::vector<char*> argv;
+  for (std::string& a : args) {
+    if (a == "{fd}") a = std::to_string(fds[1]);
+    argv.push_back(a.data());
+  }
+  argv.push_back(nullptr);
+  pid = fork();
+  if (pid == 0) {
     close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr);
+    execvp(argv[0], argv.data());
     _exit(127);
   }
   close(fds[1]);
-  std::string number;
+  std::string line;
   char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') line += c;
   close(fds[0]);
+  if (pid < 0) pid = 0;
+  return line;
+}
+
+// An Xvfb of our own when there is no display; its display name.
+pid_t g_xvfb = 0;
+std::string StartXvfb() {
+  const std::string number =
+      StartAndReadLine({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-nolisten", "tcp"}, g_xvfb);
   return number.empty() ? "" : ":" + number;
 }
 
 // A session bus of our own; its address, empty when none could be started.
 pid_t g_bus = 0;
 std::string StartSessionBus() {
-  int fds[2];
-  if (pipe(fds) != 0) return "";
-  g_bus = fork();
-  if (g_bus == 0) {
-    close(fds[0]);
-    const std::string fd = std::to_string(fds[1]);
-    execlp("dbus-daemon", "dbus-daemon", "--session", "--nofork", "--print-address", fd.c_str(), nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  std::string address;
-  char c;
-  while (read(fds[0], &c, 1) == 1 && c != '\n') address += c;
-  close(fds[0]);
-  return address;
+  return StartAndReadLine({"dbus-daemon", "--session", "--nofork", "--print-address", "{fd}"}, g_bus);
 }
 
 struct Display {
