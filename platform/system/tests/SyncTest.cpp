@@ -18,6 +18,7 @@
 #include "platform/system/SystemError.h"
 #include "platform/system/SystemTime.h"
 #include "platform/system/Threads.h"
+#include "testing/WaitFor.h"
 
 namespace {
 
@@ -180,11 +181,11 @@ struct Probe : tw::detail::KernelObject {
 };
 
 // Looks h up (inside a look-up of this thread's own, that one comes from the table) until it is
-// no longer there; false after 5 s.
+// no longer there; false after the tests' wait limit.
 bool WaitUntilRemoved(HANDLE h) {
   const auto start = Clock::now();
   while (tw::detail::HandleLookup(h).get()) {
-    if (MsSince(start) > 5000) return false;
+    if (MsSince(start) > tw::testing::WaitLimit().count()) return false;
     std::this_thread::yield();
   }
   return true;
@@ -269,9 +270,12 @@ TEST(Handle, LookUpsRaceClosesSafely) {
   for (int i = 0; i < kHandles; ++i) {
     HANDLE h = tw::detail::AddHandle(std::make_shared<Probe>(&gone));
     current = h;
+    // A few look-ups of this handle before it closes. The wait sleeps rather than yields: on a
+    // busy processor a yield hands each looking thread a whole time slice, a sleep wakes first.
     const long before = seen.load();
     const auto start = Clock::now();
-    while (seen.load() < before + 3 && MsSince(start) < 1000) std::this_thread::yield();
+    while (seen.load() < before + 3 && MsSince(start) < 1000)
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
     ASSERT_TRUE(CloseHandle(h));
   }
   stop = true;
@@ -493,10 +497,10 @@ bool ThreadAsleep(long tid) {
   const auto close = line.rfind(')');  // the state follows the command name in brackets
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'S';
 }
-// Waits (5 s at most) until thread tid sleeps: a thread blocked in a wait.
+// Waits (up to the tests' wait limit) until thread tid sleeps: a thread blocked in a wait.
 bool WaitUntilAsleep(long tid) {
   const auto start = Clock::now();
-  while (MsSince(start) < 5000) {
+  while (MsSince(start) < tw::testing::WaitLimit().count()) {
     if (ThreadAsleep(tid)) return true;
     std::this_thread::yield();
   }
