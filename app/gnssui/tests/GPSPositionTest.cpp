@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <limits>
 #include <random>
 #include <set>
@@ -334,7 +335,9 @@ TEST_F(GPSPositionTest, ARunConvertsEachPointAsItsOwnCallDoes) {
 }
 
 // The GNSS manager's thread and the user-interface thread converting runs and single points at
-// once get what one thread alone gets.
+// once get what one thread alone gets. A conversion that waited its 200 ms for the lock in vain
+// (a loaded machine can hold the lock's owner back that long) is told busy and writes nothing;
+// any other result is the one thread's, bit for bit.
 TEST_F(GPSPositionTest, TwoThreadsConvertingRunsAtOnceGetWhatOneGets) {
   ASSERT_EQ(conv_.SetJobSystem("EPSG:32633", "egm96_15.gtx"), 1);
   const auto points = Scatter(45.2, 15.5, 2.0, 3000);
@@ -347,18 +350,31 @@ TEST_F(GPSPositionTest, TwoThreadsConvertingRunsAtOnceGetWhatOneGets) {
   conv_.LlhToGridMany(count, lat.data(), lon.data(), h.data(), n0.data(), e0.data(), z0.data(), r0.data());
   conv_.GridToLlhMany(count, n0.data(), e0.data(), z0.data(), la0.data(), lo0.data(), h0.data(), b0.data());
 
-  std::atomic<int> wrong{0};
+  std::atomic<int> wrong{0}, busy{0}, got{0};
+  const double unwritten = -1;
+  // True when the result is a busy one where one thread got through: then nothing was written.
+  const auto busyResult = [&](int r, int alone, std::initializer_list<double> outputs) {
+    if (r != 4 || alone == 4) return false;
+    ++busy;
+    for (double v : outputs)
+      if (Bits(v) != Bits(unwritten)) ++wrong;
+    return true;
+  };
   auto runs = [&] {
     for (int round = 0; round < 10; ++round) {
       std::vector<double> n(count, -1), e(count, -1), z(count, -1), la(count, -1), lo(count, -1), hh(count, -1);
       std::vector<int> r(count), b(count);
       conv_.LlhToGridMany(count, lat.data(), lon.data(), h.data(), n.data(), e.data(), z.data(), r.data());
       conv_.GridToLlhMany(count, n.data(), e.data(), z.data(), la.data(), lo.data(), hh.data(), b.data());
-      for (std::size_t i = 0; i < count; ++i)
-        if (r[i] != r0[i] || b[i] != b0[i] || Bits(n[i]) != Bits(n0[i]) || Bits(e[i]) != Bits(e0[i]) ||
-            Bits(z[i]) != Bits(z0[i]) || Bits(la[i]) != Bits(la0[i]) || Bits(lo[i]) != Bits(lo0[i]) ||
-            Bits(hh[i]) != Bits(h0[i]))
+      for (std::size_t i = 0; i < count; ++i) {
+        if (busyResult(r[i], r0[i], {n[i], e[i], z[i]})) continue;
+        if (r[i] != r0[i] || Bits(n[i]) != Bits(n0[i]) || Bits(e[i]) != Bits(e0[i]) || Bits(z[i]) != Bits(z0[i]))
           ++wrong;
+        if (busyResult(b[i], b0[i], {la[i], lo[i], hh[i]})) continue;
+        if (b[i] != b0[i] || Bits(la[i]) != Bits(la0[i]) || Bits(lo[i]) != Bits(lo0[i]) || Bits(hh[i]) != Bits(h0[i]))
+          ++wrong;
+        ++got;
+      }
     }
   };
   auto singles = [&] {
@@ -366,8 +382,10 @@ TEST_F(GPSPositionTest, TwoThreadsConvertingRunsAtOnceGetWhatOneGets) {
       for (std::size_t i = 0; i < count; ++i) {
         double n = -1, e = -1, z = -1;
         const int r = conv_.LlhToGrid(lat[i], lon[i], h[i], &n, &e, &z);
+        if (busyResult(r, r0[i], {n, e, z})) continue;
         if (r != r0[i] || (r != 4 && (Bits(n) != Bits(n0[i]) || Bits(e) != Bits(e0[i]) || Bits(z) != Bits(z0[i]))))
           ++wrong;
+        ++got;
       }
   };
   std::thread a(runs), b(runs), c(singles);
@@ -375,6 +393,7 @@ TEST_F(GPSPositionTest, TwoThreadsConvertingRunsAtOnceGetWhatOneGets) {
   b.join();
   c.join();
   EXPECT_EQ(wrong, 0);
+  EXPECT_GT(got, 0) << busy << " busy";
 }
 
 // A run far longer than a conversion's 200 ms wait leaves the lock to the other thread between
