@@ -784,7 +784,8 @@ DWORD T2::ReceiveEntry(LPVOID self) {
 void T2::ReceiveLoop() {
   const UINT portMessage = CGPSSerial::MessageId();
   for (;;) {
-    const DWORD r = MsgWaitForMultipleObjects(1, &m_receiveStop, FALSE, INFINITE, QS_ALLPOSTMESSAGE);
+    // On the links' clock, which may look at whether the port's messages have all been handled.
+    const DWORD r = CPortClock::Current().WaitMessage(1, &m_receiveStop, INFINITE);
     if (r == WAIT_OBJECT_0) return;
     MSG msg;
     while (PeekMessage(&msg, nullptr, 0, 0, PM_REMOVE)) {

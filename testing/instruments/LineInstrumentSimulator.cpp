@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "testing/instruments/PortTestClock.h"
+
 namespace tw::testing {
 
 namespace {
@@ -131,7 +133,51 @@ void LineInstrumentSimulator::SetNextReply(const std::string& bytes) {
   nextReplies_.push_back(bytes);
 }
 
-void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) { pty_.Send(bytes); }
+void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) {
+  if (family_ == Family::Mzq && bytes.rfind("*ST,", 0) == 0) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (commandMode_) {
+      heldRecords_ += bytes;
+      return;
+    }
+  }
+  Put(bytes);
+}
+
+void LineInstrumentSimulator::PutAnswer(const std::string& reply) {
+  if (!reply.empty()) Put(reply);
+  std::string held;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!resuming_) return;
+    // Streaming again once the request is answered: its answer comes before any record.
+    resuming_ = commandMode_ = false;
+    held.swap(heldRecords_);
+  }
+  if (!held.empty()) Put(held);
+}
+
+void LineInstrumentSimulator::Put(const std::string& bytes) {
+  {
+    std::lock_guard<std::mutex> guard(lineLock_);
+    ++sending_;
+    ReportLocked();
+  }
+  const bool sent = pty_.Send(bytes);
+  std::lock_guard<std::mutex> guard(lineLock_);
+  if (sent) put_ += bytes.size();
+  --sending_;
+  ReportLocked();
+}
+
+void LineInstrumentSimulator::ReportLocked() {
+  bool delayed;
+  {
+    std::lock_guard<std::mutex> guard(lock_);
+    delayed = !delayed_.empty();
+  }
+  PortTestClock::ReportLine(pty_.slavePath(), taken_, put_, 0, sending_ == 0 && !answering_ && !delayed);
+}
 
 void LineInstrumentSimulator::SetLineGap(int ms) { lineGapMs_ = ms; }
 
@@ -160,7 +206,7 @@ void LineInstrumentSimulator::PushReading(int distoDirection) {
       bytes = WithXorChecksum(Format("PLTIT,HV,%.2f,M,%.2f,D,%.2f,D,%.2f,M", hd, hz_, 90.0 - zenith_, distance_));
     }
   }
-  if (!bytes.empty()) pty_.Send(bytes);
+  if (!bytes.empty()) Put(bytes);
 }
 
 std::vector<std::string> LineInstrumentSimulator::Requests() const {
@@ -225,9 +271,15 @@ void LineInstrumentSimulator::Run() {
         std::lock_guard<std::mutex> guard(lock_);
         if (!delayed_.empty() && std::chrono::steady_clock::now() >= delayedAt_) due.swap(delayed_);
       }
-      if (!due.empty()) pty_.Send(due);
+      if (!due.empty()) Put(due);
     }
     if (got.empty()) continue;
+    {
+      std::lock_guard<std::mutex> guard(lineLock_);
+      taken_ += got.size();
+      answering_ = true;
+      ReportLocked();
+    }
     pending += got;
     for (;;) {
       std::string request;
@@ -240,7 +292,7 @@ void LineInstrumentSimulator::Run() {
           request = pending.substr(0, line);
           pending.erase(0, line + 2);
           const std::string reply = Answer(request);
-          if (!reply.empty()) pty_.Send(reply);
+          PutAnswer(reply);
           continue;
         }
         // Requests end in ETX (the NTS adds CR LF).
@@ -250,7 +302,7 @@ void LineInstrumentSimulator::Run() {
         pending.erase(0, end + 1);
         if (pending.rfind("\r\n", 0) == 0) pending.erase(0, 2);
         const std::string reply = Answer(request);
-        if (!reply.empty()) pty_.Send(reply);
+        PutAnswer(reply);
         continue;
       }
       // All Models: every byte is a one-letter request.
@@ -259,7 +311,7 @@ void LineInstrumentSimulator::Run() {
         request = pending.substr(0, 1);
         pending.erase(0, 1);
         const std::string reply = Answer(request);
-        if (!reply.empty()) pty_.Send(reply);
+        PutAnswer(reply);
         continue;
       }
       // A lone control byte (DC1 trigger, DC2 after measuring, a zero byte) is a request.
@@ -280,10 +332,16 @@ void LineInstrumentSimulator::Run() {
         const size_t line = gap > 0 ? reply.find('\n', at) : std::string::npos;
         const size_t end = line == std::string::npos ? reply.size() : line + 1;
         if (at > 0) std::this_thread::sleep_for(std::chrono::milliseconds(gap));
-        pty_.Send(reply.substr(at, end - at));
+        Put(reply.substr(at, end - at));
         at = end;
       }
+      PutAnswer({});
     }
+    // Every whole request is answered; what is left of a request waits for the program's next
+    // bytes.
+    std::lock_guard<std::mutex> guard(lineLock_);
+    answering_ = false;
+    ReportLocked();
   }
 }
 
@@ -302,6 +360,8 @@ std::string LineInstrumentSimulator::Answer(const std::string& request) {
     return {};
   }
   requests_.push_back(request);
+  if (family_ == Family::Mzq && request == "*ST0") commandMode_ = true;
+  if (family_ == Family::Mzq && commandMode_ && (request == "*ST1" || request == "*ST3")) resuming_ = true;
   if (goAway_.exchange(false)) {
     pty_.CloseMaster();
     return {};

@@ -9,10 +9,15 @@
 // and the distance in the family's own number forms (packed D.MMSS, DDDMMSS integers, GSI
 // words). Faults can be injected: silence, garbage, NAK, an error reply, over-long lines, a
 // scripted reply, the master closing.
+// It tells the test clock in place (PortTestClock::ReportLine) what it took from the line and
+// put on it, and whether it sends nothing more until the program writes again: every request
+// answered, no delayed reply kept back, nothing being sent on its own. Then the program's waits
+// on the line that only a time-out can end pass at once on that clock.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -95,7 +100,9 @@ class LineInstrumentSimulator {
   // The instrument goes away at the next request: it takes the request (Requests lists it),
   // answers nothing and closes its side of the line (PseudoTerminal::CloseMaster).
   void GoAwayAtNextRequest();
-  // Sends bytes on its own (stream records, the remote measure key).
+  // Sends bytes on its own (stream records, the remote measure key). The MZQ streams its
+  // records ("*ST,...") only outside its command mode: one sent between the program's "*ST0"
+  // and its "*ST1"/"*ST3" is held and goes out after the instrument has answered that request.
   void SendSpontaneous(const std::string& bytes);
   // Laser meters: the reading of the aimed target as the meter pushes it when its key is
   // pressed (the Disto's distance in mm; the Impulse's horizontal distance in metres). A Disto
@@ -113,6 +120,12 @@ class LineInstrumentSimulator {
 
  private:
   void Run();
+  // Writes bytes to the line, counted and told to the test clock.
+  void Put(const std::string& bytes);
+  // Writes the answer to a request (if any), then what waited for it.
+  void PutAnswer(const std::string& reply);
+  // Tells the test clock where the line stands (lineLock_ held).
+  void ReportLocked();
   std::string Answer(const std::string& request);
   std::string Table(const std::string& request);
   std::string RoboticTable(const std::string& request);
@@ -145,12 +158,20 @@ class LineInstrumentSimulator {
   std::vector<std::string> requests_;
   std::vector<std::string> nextReplies_;
   bool distanceMode_ = false;  // ETX instruments: "C067" answers with a distance record
+  bool commandMode_ = false;   // MZQ: between "*ST0" and the answer to "*ST1"/"*ST3"
+  bool resuming_ = false;      // MZQ: a "*ST1"/"*ST3" is being answered
+  std::string heldRecords_;    // MZQ: the records sent in command mode
   std::string delayed_;        // sent on its own once delayedAt_ has passed
   std::chrono::steady_clock::time_point delayedAt_{};
   std::vector<std::string> acks_;    // ETX instruments: acknowledgements the program wrote back
   bool readingUnconfirmed_ = false;  // Disto: a pushed reading "cfm" confirms
   std::atomic<bool> goAway_{false};
   std::atomic<bool> stop_{false};
+  // What the line has carried, for the test clock.
+  std::mutex lineLock_;  // guards the four below; taken before lock_, never inside it
+  uint64_t taken_ = 0, put_ = 0;
+  int sending_ = 0;         // writes in progress
+  bool answering_ = false;  // requests taken and not yet all answered
   // Once the line is closed the thread waits here for its end instead of looking at the line.
   std::mutex stopLock_;
   std::condition_variable stopped_;

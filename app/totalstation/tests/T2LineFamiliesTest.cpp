@@ -188,7 +188,7 @@ TEST(LineFamilies, FaultsFailWithinTheirWaits) {
     Family family;
     uint32_t code;
     Fault fault;
-    int seconds;  // the model's reply waits, with room
+    int seconds;  // the model's reply waits, with room, in the instrument's seconds
   };
   const Case cases[] = {
       {"GSI-8, silent", Family::Gsi8, kGsi8, Fault::Silent, 8},
@@ -202,17 +202,18 @@ TEST(LineFamilies, FaultsFailWithinTheirWaits) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     LineLink link(c.family, c.code);
+    // The time stands while the instrument answers; once it has nothing more to say, the
+    // link's waits run out at once. The time they took is the link's own, whatever the load.
+    link.clock.HoldForAnswers();
     link.sim.Aim(123.5, 87.25, 42.123);
     ASSERT_EQ(link.t2.Connect(), 1);
     link.sim.SetFault(c.fault);
-    link.t2.SetSecondMs(100);  // no answer is to come: the waits need no room
-    const auto start = std::chrono::steady_clock::now();
+    const int64_t start = link.clock.SteadyMs();
     TSObservation obs{};
     EXPECT_EQ(link.t2.Measure(obs, 1), 0);
     EXPECT_EQ(obs.HorizAngle, kT2Unset);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(c.seconds));
+    EXPECT_LT(link.clock.SteadyMs() - start, int64_t{c.seconds} * link.t2.SecondMs());
     link.sim.SetFault(Fault::None);
-    link.t2.SetSecondMs(0);
     ASSERT_EQ(link.t2.Measure(obs, 1), 1) << link.t2.LastMeasureError();
     EXPECT_NEAR(obs.HorizAngle, 123.5, 1e-9);
     EXPECT_NEAR(obs.SlopeDist, 42.123, 1e-9);
