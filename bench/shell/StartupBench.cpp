@@ -14,6 +14,9 @@
 // dbus-daemon), as on a desktop or a device: without one, the toolkit's accessibility bridge
 // starts dbus-launch to find the session bus when the first window with child widgets shows,
 // before that window maps (a bare window maps first and meets the same wait after).
+// Each round also starts the bare window holding one line of text (TW_BARE_TEXT=1), whose
+// toolkit reads the font configuration and registers the fonts before it maps, as any window
+// that shows text does: printed beside the goal's figures, for what the first text costs.
 
 #include <poll.h>
 #include <sched.h>
@@ -147,7 +150,8 @@ struct Start {
 };
 
 // Starts the program, waits for its first window, reads its size, asks it to end and waits.
-Start Run(Display& x, const std::string& program, const std::string& display, const std::string& device) {
+Start Run(Display& x, const std::string& program, const std::string& display, const std::string& device,
+          bool text = false) {
   x.Drain();
   Start s;
   const auto t0 = Clock::now();
@@ -157,6 +161,7 @@ Start Run(Display& x, const std::string& program, const std::string& display, co
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("TW_SCREEN", kScreen, 1);
     setenv("TW_DEVICE_ROOT", device.c_str(), 1);
+    if (text) setenv("TW_BARE_TEXT", "1", 1);
     const std::string folder = std::filesystem::path(program).parent_path().string();
     execl(program.c_str(), program.c_str(), folder.c_str(), nullptr);
     _exit(127);
@@ -220,7 +225,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program showed no window\n");
     return 1;
   }
-  std::vector<double> ourTime, bareTime, ourRss, bareRss, timeRatio, rssRatio;
+  std::vector<double> ourTime, bareTime, ourRss, bareRss, timeRatio, rssRatio, textTime, textRss;
   for (int r = 0; r < rounds; ++r) {
     // Each goes first in every other round.
     Start ours, peer;
@@ -230,6 +235,11 @@ int main(int argc, char** argv) {
     } else {
       ours = Run(x, program, display, device);
       peer = Run(x, bare, display, device);
+    }
+    const Start text = Run(x, bare, display, device, true);
+    if (text.seconds >= 0) {
+      textTime.push_back(text.seconds);
+      textRss.push_back(text.residentKb / 1024.0);
     }
     if (ours.seconds < 0 || peer.seconds < 0) {
       std::fprintf(stderr, "round %d: a window did not show\n", r + 1);
@@ -254,6 +264,12 @@ int main(int argc, char** argv) {
               Median(ourRss) / Median(bareRss));
   Line("ratio by round: time", timeRatio, " ", 1);
   Line("ratio by round: res.", rssRatio, " ", 1);
+  if (!textTime.empty()) {
+    Line("bare with text: window", textTime, "s", 1);
+    Line("bare with text: res.", textRss, "MB", 1);
+    std::printf("ours / bare with text: time %.2f, resident %.2f\n", Median(ourTime) / Median(textTime),
+                Median(ourRss) / Median(textRss));
+  }
   std::printf("load after: %s\n", LoadAverage().c_str());
   xcb_disconnect(x.c);
   std::error_code ignored;
