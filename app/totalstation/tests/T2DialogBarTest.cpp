@@ -662,11 +662,25 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
         Sleep(20);
       }
     });
+    // The stream ends however the test does.
+    struct StreamEnd {
+      std::atomic<bool>& stop;
+      std::thread& stream;
+      ~StreamEnd() {
+        stop = true;
+        if (stream.joinable()) stream.join();
+      }
+    } streamEnd{stop, stream};
     const auto prompt = [&](const wchar_t* text) {
       return std::thread([&services, text] { services.ShowBarMessage(L"Reference", text, 0); });
     };
+    // The surveyor's commands get their answers however slowly a loaded machine runs the
+    // threads: the time stands while they wait (an instrument that answers nothing more lets
+    // it go on). The status thread's polls, which come with the time, wait meanwhile.
     const auto measureTwice = [&] {
+      clock.HoldForAnswers();
       for (int i = 0; i < 2; ++i) bar.SendMessage(WM_COMMAND, CT2DialogBar::kMeasure);
+      clock.Flow();
     };
 
     const CT2LevelDlg* level = nullptr;
@@ -687,7 +701,10 @@ TEST_F(InstrumentBarWindow, MeasuresWhileTrackingWithTheLevelAndAPromptUp) {
     EXPECT_EQ(levelReadings, 1);
     EXPECT_EQ(t2.LevelMode(), 0);
 
-    ASSERT_EQ(t2.SetTracking(1, 0), 1);
+    clock.HoldForAnswers();
+    const int tracking = t2.SetTracking(1, 0);
+    clock.Flow();
+    ASSERT_EQ(tracking, 1);
     std::thread second = prompt(L"Fix lost");
     measureTwice();
     PumpFor(1200);  // the status thread's polls meanwhile
