@@ -185,10 +185,12 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred (on even
   // data; the buckets of dense clusters are refined by their next digits), each then sorted in
-  // the cache (keys are unique: the point's number is part of them).
+  // the cache (keys are unique: the point's number is part of them). The top bits are the
+  // round's, and the last round holds three quarters of the points: the digit takes enough of
+  // the curve's bits below them for that round's buckets to be of a few hundred too.
   int bits = 2 * levels + round_bits;
   int digit = 1;
-  while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
+  while (digit < std::min(16, bits) && (int64_t(1) << (digit - round_bits + 8)) < int64_t(n)) ++digit;
   int shift = number_bits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
