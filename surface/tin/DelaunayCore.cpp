@@ -185,10 +185,12 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred (on even
   // data; the buckets of dense clusters are refined by their next digits), each then sorted in
-  // the cache (keys are unique: the point's number is part of them).
+  // the cache (keys are unique: the point's number is part of them). The top bits are the
+  // round's, and the last round holds three quarters of the points: the digit takes enough of
+  // the curve's bits below them for that round's buckets to be of a few hundred too.
   int bits = 2 * levels + round_bits;
   int digit = 1;
-  while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
+  while (digit < std::min(16, bits) && (int64_t(1) << (digit - round_bits + 8)) < int64_t(n)) ++digit;
   int shift = number_bits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
@@ -858,8 +860,12 @@ bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int
 // storage instead of fresh memory, which the system would first have to clear: the records of
 // corners (12 bytes per triangle) are written over the triangles (32 bytes) as they are read,
 // never ahead of the one being read, and the dealt records (12 bytes) after them.
+//
+// single_room (n entries, or null for tin_index) holds the lower neighbours of the vertices that
+// top no triangle while the runs are written; rank is read only before tin_index is written, so
+// the two may be one array.
 DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int32_t n, int32_t* tin_index,
-                          int32_t* tin_neighbours, bool spent = false) {
+                          int32_t* tin_neighbours, bool spent = false, int32_t* single_room = nullptr) {
   // Bands of 2^band_bits vertices: their fans fill about half the second-level cache.
   const int band_bits = 12;
   size_t bands = (size_t(n) >> band_bits) + 1;
@@ -875,7 +881,7 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     corners = own_corners.get();
   }
   std::vector<uint32_t> tops(bands + 1, 0);
-  int32_t* single = tin_index;  // by vertex number: its lower neighbour, or -1
+  int32_t* single = single_room ? single_room : tin_index;  // by vertex number: its lower neighbour, or -1
   std::fill(single, single + n, -1);
   size_t nc = 0;
   for (int32_t t = 0; t < ntri; ++t) {
@@ -972,9 +978,10 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
   return DelaunayResult::Ok;
 }
 
-}  // namespace
-
-DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, int32_t* tin_neighbours) {
+// The triangulation's run encoding, into the caller's arrays (tin_index, tin_neighbours), or,
+// when those are null, into arrays of its own handed out through own_index and own_neighbours.
+DelaunayResult triangulate_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, int32_t* tin_neighbours,
+                                int32_t** own_index, int32_t** own_neighbours) {
   try {
     if (n < 3) return DelaunayResult::Collinear;
     int32_t k = 2;
@@ -990,9 +997,9 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
     int32_t ntri;
     auto order = big_array<int32_t>(size_t(n));
     insertion_order(pts, n, order.get(), true, reinterpret_cast<uint64_t*>(tri.get()));
+    auto xy = big_array<XY>(size_t(n));
+    for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
     {
-      auto xy = big_array<XY>(size_t(n));
-      for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
       Builder B(xy.get(), n, std::move(tri));
       B.init();
       insert_range(B, 3, n);
@@ -1000,8 +1007,36 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
       ntri = B.ntri;
       if (B.larger_faces) canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
     }
-    return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours, true);
+    if (tin_index) {
+      xy.reset();
+      return write_runs(tri.get(), ntri, order.get(), n, tin_index, tin_neighbours, true);
+    }
+    // The arrays handed out are the work arrays that are spent by now, not fresh memory: the
+    // run index takes the insertion order's place (which is read only before the index is
+    // written), the runs that of the coordinates (16 bytes a vertex: the runs' 12, then the lower
+    // neighbours of write_runs), cut down to the runs' room after.
+    static_assert(sizeof(XY) == 4 * sizeof(int32_t));
+    auto* runs = reinterpret_cast<int32_t*>(xy.get());
+    DelaunayResult d = write_runs(tri.get(), ntri, order.get(), n, order.get(), runs, true, runs + 3 * size_t(n));
+    if (d != DelaunayResult::Ok) return d;
+    tri.reset();
+    void* whole = xy.release();
+    void* cut = std::realloc(whole, size_t(n) * 3 * sizeof(int32_t));
+    *own_neighbours = static_cast<int32_t*>(cut ? cut : whole);
+    *own_index = order.release();
+    return DelaunayResult::Ok;
   } catch (const std::bad_alloc&) { return DelaunayResult::NoMemory; }
+}
+
+}  // namespace
+
+DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, int32_t* tin_neighbours) {
+  return triangulate_runs(pts, n, tin_index, tin_neighbours, nullptr, nullptr);
+}
+
+DelaunayResult delaunay_runs_alloc(const RPOINT* pts, int32_t n, int32_t** tin_index, int32_t** tin_neighbours) {
+  *tin_index = *tin_neighbours = nullptr;
+  return triangulate_runs(pts, n, nullptr, nullptr, tin_index, tin_neighbours);
 }
 
 // --- Persistent mesh ---------------------------------------------------------------------------

@@ -11,6 +11,10 @@ enum class DelaunayResult { Ok, Collinear, NoMemory };
 
 // tin_index: n entries; tin_neighbours: room for 3n entries. Both are filled completely.
 DelaunayResult delaunay_runs(const RPOINT* points, int32_t n, int32_t* tin_index, int32_t* tin_neighbours);
+// The same into arrays of its own, made from the triangulation's spent work memory rather than
+// fresh (which the system would first fault in and clear): on Ok, *tin_index (n entries) and
+// *tin_neighbours (3n) are the caller's, freed with free(); otherwise both are null.
+DelaunayResult delaunay_runs_alloc(const RPOINT* points, int32_t n, int32_t** tin_index, int32_t** tin_neighbours);
 
 // A triangulation kept between insertions, for callers that add points in rounds (break-line
 // densification) and need the run encoding only at the end. Vertices are named by their

@@ -40,25 +40,32 @@ int tin_triangulate_from(const DelaunayMesh* mesh) {
     }
   }
 
-  // Filled whole by the triangulation (in huge pages where the system gives them).
-  s->tin_index = static_cast<int32_t*>(big_alloc(size_t(n) * 4));
-  if (!s->tin_index) {
-    engine_message(20086, "\nInsufficient memory for %lu TIN indexes", (unsigned long)n);
-    return 0;
-  }
-  s->tin_neighbours = static_cast<int32_t*>(big_alloc(size_t(n) * 3 * 4));
-  if (!s->tin_neighbours) {
-    std::free(s->tin_index);
-    s->tin_index = nullptr;
-    engine_message(20085, "\nInsufficient memory for %lu TIN vertices", (unsigned long)n);
-    return 0;
-  }
   if (g_engine.progress_on) cad_grtext(-1, LoadMessageText(20421, "Triangulating").c_str(), 0);
-
   DelaunayResult d = DelaunayResult::Collinear;
-  if (mesh && mesh->built()) d = mesh->runs(n, s->tin_index, s->tin_neighbours);
-  // A mesh that does not hold exactly these points is not used.
-  if (d != DelaunayResult::Ok && n >= 3) d = delaunay_runs(s->points, n, s->tin_index, s->tin_neighbours);
+  if (mesh && mesh->built()) {
+    // Filled whole by the triangulation (in huge pages where the system gives them).
+    s->tin_index = static_cast<int32_t*>(big_alloc(size_t(n) * 4));
+    if (!s->tin_index) {
+      engine_message(20086, "\nInsufficient memory for %lu TIN indexes", (unsigned long)n);
+      return 0;
+    }
+    s->tin_neighbours = static_cast<int32_t*>(big_alloc(size_t(n) * 3 * 4));
+    if (!s->tin_neighbours) {
+      std::free(s->tin_index);
+      s->tin_index = nullptr;
+      engine_message(20085, "\nInsufficient memory for %lu TIN vertices", (unsigned long)n);
+      return 0;
+    }
+    d = mesh->runs(n, s->tin_index, s->tin_neighbours);
+    if (d != DelaunayResult::Ok) {
+      std::free(s->tin_index);
+      std::free(s->tin_neighbours);
+      s->tin_index = s->tin_neighbours = nullptr;
+    }
+  }
+  // A mesh that does not hold exactly these points is not used. Without one, the triangulation
+  // makes the two arrays itself, from memory it is done with.
+  if (d != DelaunayResult::Ok) d = delaunay_runs_alloc(s->points, n, &s->tin_index, &s->tin_neighbours);
   if (d != DelaunayResult::Ok) {
     std::free(s->tin_index);
     std::free(s->tin_neighbours);
