@@ -1,8 +1,8 @@
 #!/bin/sh
 # The two programs' linkage, as the dynamic loader sees it:
 #   check_linkage.sh <VarnelLayoutQD7100> <VarnelLayoutWM6>
-# Both builds carry the tools, surface and graphics libraries inside themselves; the hand-held
-# build holds no controller Bluetooth code. Neither program starts with the libraries
+# Both builds carry the tools, surface and graphics libraries inside themselves and hold the
+# functions of their start together; the hand-held build holds no controller Bluetooth code. Neither program starts with the libraries
 # that later screens load by name when they first need them (coordinate systems, pictures,
 # sound, Bluetooth, the secrets' cipher).
 set -eu
@@ -10,6 +10,10 @@ qd="$1"
 wm="$2"
 fail=0
 for program in "$qd" "$wm"; do
+  if ! readelf -SW "$program" | grep -q " \.text\.start "; then
+    echo "$program does not hold its start-up functions together (app/StartupOrder.ld)"
+    fail=1
+  fi
   for lib in libtwtools libtwsurface libtw_gk; do
     if readelf -d "$program" | grep NEEDED | grep -q "\[$lib\."; then
       echo "$program needs $lib"
