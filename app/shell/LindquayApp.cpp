@@ -1,6 +1,7 @@
 #include "app/shell/LindquayApp.h"
 
 #include "tools/base/FileUtils.h"
+#include "tools/base/TextUtils.h"
 #include "app/shell/MapService.h"
 
 #include <fstream>
@@ -151,8 +152,8 @@ void CLindquayApp::SetScreenSize(int width, int height) {
 BOOL CLindquayApp::InitInstance() {
   if (m_strProgramFolder.IsEmpty()) m_strProgramFolder = tw::ProgramFolder();
   CreateDirectory(m_strProgramFolder);
-  // The settings file is read for the language, the damage check, the settings and the
-  // profiles: its text is decoded and parsed once.
+  // The settings file is read for the language, the damage check and the settings: its text is
+  // decoded and parsed once. The profiles are read once the first window has shown.
   std::optional<ConfigKeptReads> keptReads(std::in_place);
   if (!LoadResourceLibrary()) return FALSE;
   m_hIcon = ::LoadIcon(AfxGetResourceHandle(), MAKEINTRESOURCE(20));
@@ -176,7 +177,9 @@ BOOL CLindquayApp::InitInstance() {
   }
   // Settings writes cut short by a crash leave their temporary files in the program folder.
   tw::RemoveStaleTempFiles(m_strProgramFolder.str());
+  m_bDeferProfiles = true;
   LoadSettings();
+  m_bDeferProfiles = false;
   keptReads.reset();
   ApplyDisplayTheme();
 
@@ -377,6 +380,7 @@ int CLindquayApp::HasCamera() {
 bool CLindquayApp::FinishDeferredStart() {
   if (!m_bDeferredStart) return true;
   m_bDeferredStart = false;
+  LoadPendingProfiles();
   SetRunningStatus(1);
   m_bMarkedRunning = 1;
   PrepareMappingFolder();
@@ -504,8 +508,18 @@ void CLindquayApp::LoadSettings() {
     if (kept.IsEmpty()) m_bSettingsHeld = 1;
   }
   settings_load(GetSettingsPath(), m_settings);
-  m_totalStation->LoadProfiles(GetSettingsPath());
-  for (const auto& reader : m_settingsReaders) reader(GetSettingsPath());
+  m_bProfilesPending = true;
+  if (m_bDeferProfiles) {
+    // The instrument type is the profiles' own key; the settings carried it over as found.
+    for (const auto& [group, items] : m_settings.keptGroups) {
+      if (group.CompareNoCase(L"INSTRUMENT") != 0) continue;
+      for (const auto& [item, value] : items)
+        if (item == L"Type" && tatoi(value) != 0) SetInstType(static_cast<unsigned int>(tatoi(value)));
+      break;
+    }
+  } else {
+    LoadPendingProfiles();
+  }
   // The recent job is joined to the data folder later: a name that could leave it is dropped.
   if (!m_settings.recentProject.IsEmpty() && !job_isValidName(m_settings.recentProject))
     m_settings.recentProject.Empty();
@@ -527,7 +541,17 @@ void CLindquayApp::LoadSettings() {
   }
 }
 
+void CLindquayApp::LoadPendingProfiles() {
+  if (!m_bProfilesPending) return;
+  m_bProfilesPending = false;
+  const ConfigKeptReads keptReads;
+  m_totalStation->LoadProfiles(GetSettingsPath());
+  for (const auto& reader : m_settingsReaders) reader(GetSettingsPath());
+}
+
 void CLindquayApp::SaveSettings() {
+  // The profiles are written with the settings: those not read yet are read first.
+  LoadPendingProfiles();
   if (m_bSettingsHeld) return;
   m_settings.stationFormat = m_unit.m_nStationFormat;
   m_settings.coordinateOrder = m_unit.m_nCoordinateOrder;

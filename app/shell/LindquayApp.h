@@ -71,7 +71,13 @@ class CLindquayApp : public CLQBaseApp {
   int HasCamera();
 
   // --- program settings ---------------------------------------------------------------------------
+  // Reads the settings file: the damage check, the program settings, and the total-station and
+  // GNSS profiles (the readers below). At the start the profiles wait for the first window
+  // (FinishDeferredStart), since the first screen shows none of them; the instrument type they
+  // carry is taken at once. A save reads them first.
   void LoadSettings();
+  // The profiles not read yet are read now from the settings file.
+  void LoadPendingProfiles();
   void SaveSettings();
   CString GetSettingsPath() const;
   ProgramSettings& Settings() { return m_settings; }
@@ -360,6 +366,9 @@ class CLindquayApp : public CLQBaseApp {
   int m_bMapUpdates = 0;
   int m_bStartupFinished = 0;
   bool m_bDeferredStart = false;
+  // LoadSettings leaves the profiles to LoadPendingProfiles (the start sets it).
+  bool m_bDeferProfiles = false;
+  bool m_bProfilesPending = false;
   int m_nMapHolds = 0;
   int m_bJobOpened = 0;
   int m_nLineworkMode = 0;

@@ -182,6 +182,16 @@ Start Run(Display& x, const std::string& program, const std::string& display, co
   return s;
 }
 
+// Ends the Xvfb and the session bus the benchmark started, on every way out.
+void EndHelpers() {
+  for (pid_t* helper : {&g_xvfb, &g_bus})
+    if (*helper > 0) {
+      kill(*helper, SIGTERM);
+      waitpid(*helper, nullptr, 0);
+      *helper = 0;
+    }
+}
+
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   if (v.empty()) return 0;
@@ -196,6 +206,7 @@ void Line(const char* what, const std::vector<double>& v, const char* unit, doub
 }  // namespace
 
 int main(int argc, char** argv) {
+  std::atexit(EndHelpers);
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : Short() ? 2 : 7;
   const std::string program = argc > 2 ? argv[2] : TW_PROGRAM_PATH, bare = TW_BARE_PATH;
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
@@ -274,10 +285,5 @@ int main(int argc, char** argv) {
   xcb_disconnect(x.c);
   std::error_code ignored;
   std::filesystem::remove_all(device, ignored);
-  for (pid_t helper : {g_xvfb, g_bus})
-    if (helper > 0) {
-      kill(helper, SIGTERM);
-      waitpid(helper, nullptr, 0);
-    }
   return 0;
 }

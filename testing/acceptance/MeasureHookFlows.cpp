@@ -485,3 +485,30 @@ TEST_P(ProfileKeys, AddAndDeleteNeedAdministratorMode) {
 
 INSTANTIATE_TEST_SUITE_P(Modes, ProfileKeys, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Password" : "NoPassword"; });
+
+// An administrator password found in the clear is replaced by its hash as the program starts,
+// before its first window: the save keeps the total-station and GNSS profiles and the
+// instrument type of the file, and the instrument screen shows the file's profile.
+TEST(ProfileKeysClearPassword, TheSaveAtStartKeepsTheProfiles) {
+  DeviceFolder device;
+  WriteTotalStationProfile(device);
+  const std::filesystem::path ini = device.Programs() / "Tarnwell.ini";
+  std::string settings = device.Read(ini);
+  settings.insert(settings.find("[TOTALSTATION01]"), "GNSSProfileRov=1\n");
+  device.Write(ini, settings + "[GNSS01]\nGNSSProfile=Site rover\nGNSSMode=4\n[SETTINGS]\nAdminPassword=field\n");
+  const SessionResult r = RunSession(device, [&](Driver& d) {
+    const std::string saved = device.Read(ini);
+    EXPECT_EQ(saved.find("AdminPassword=field"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("AdminPassword=sha256$"), std::string::npos) << saved;
+    for (const char* kept : {"[TOTALSTATION01]", "Profile=Simulator", "Make&Model=65552", "Type=2",
+                             "TotalStationProfile=1", "[GNSS01]", "GNSSProfile=Site rover", "GNSSProfileRov=1"})
+      EXPECT_NE(saved.find(kept), std::string::npos) << kept << "\n" << saved;
+    EXPECT_EQ(saved.find("Sample"), std::string::npos) << saved;
+    NewMetricJob(d, L"Clear1");
+    d.Tap(L"Instrument");
+    d.WaitScreen(L"Instrument");
+    EXPECT_TRUE(d.ShowsText(L"Simulator")) << d.Describe();
+    d.Terminate();
+  });
+  ASSERT_TRUE(r.flowPassed);
+}

@@ -1,19 +1,25 @@
 #!/bin/sh
 # The two programs' linkage, as the dynamic loader sees it:
 #   check_linkage.sh <VarnelLayoutQD7100> <VarnelLayoutWM6>
-# The controller build carries the tools, surface and graphics libraries inside itself; the
-# hand-held build holds no controller Bluetooth code. Neither program starts with the libraries
+# Both builds carry the tools, surface and graphics libraries inside themselves and hold the
+# functions of their start together; the hand-held build holds no controller Bluetooth code. Neither program starts with the libraries
 # that later screens load by name when they first need them (coordinate systems, pictures,
 # sound, Bluetooth, the secrets' cipher).
 set -eu
 qd="$1"
 wm="$2"
 fail=0
-for lib in libtwtools libtwsurface libtw_gk; do
-  if readelf -d "$qd" | grep NEEDED | grep -q "\[$lib\."; then
-    echo "$qd needs $lib"
+for program in "$qd" "$wm"; do
+  if ! readelf -SW "$program" | grep -q " \.text\.start "; then
+    echo "$program does not hold its start-up functions together (app/StartupOrder.ld)"
     fail=1
   fi
+  for lib in libtwtools libtwsurface libtw_gk; do
+    if readelf -d "$program" | grep NEEDED | grep -q "\[$lib\."; then
+      echo "$program needs $lib"
+      fail=1
+    fi
+  done
 done
 if nm -C "$wm" | grep -q CControllerBluetooth; then
   echo "$wm holds the controller's Bluetooth flow"
