@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
 
 #include "platform/system/Socket.h"
+#include "testing/WaitFor.h"
 #include "testing/gnss/ScriptedTcpServer.h"
 
 namespace tw::testing {
@@ -67,6 +69,44 @@ class Str2Str {
  private:
   pid_t pid_ = -1;
 };
+
+// Feeds bytes to the caster's input port once the program's stream has joined the caster (the
+// caster passes on only what comes after that, and joining can take any time on a loaded
+// machine): filler bytes ('Z') go ahead until received() shows some of them at the receiver,
+// then the bytes, 4096 at a time, each once the receiver has all but the last 4096 of those sent
+// before it (a caster drops what a client too slow to read it leaves behind, and a loaded
+// machine can make the program that client). False when the feed does not connect, or no filler
+// or bytes come through within the tests' wait limit. The receiver gets the filler before the
+// bytes.
+inline bool FeedWhenJoined(int inPort, const std::string& bytes, const std::function<std::string()>& received) {
+  tw::TcpSocket feed;
+  if (!feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000)) return false;
+  const std::string filler(64, 'Z');
+  const auto waited = [&](const std::function<bool()>& done, const std::function<void()>& between) {
+    const auto end = std::chrono::steady_clock::now() + WaitLimit();
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      between();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  };
+  if (!waited([&] { return received().find(filler.substr(0, 16)) != std::string::npos; },
+              [&] { feed.Send(filler, 2000); }))
+    return false;
+  const size_t joined = received().size();
+  constexpr size_t kChunk = 4096;
+  for (size_t at = 0; at < bytes.size(); at += kChunk) {
+    if (at >= kChunk && !waited([&] { return received().size() + kChunk >= joined + at; }, [] {})) return false;
+    feed.Send(bytes.substr(at, kChunk), 2000);
+  }
+  return true;
+}
+
+// Whether got ends with bytes: all of them, in order, after whatever came before.
+inline bool EndsWith(const std::string& got, const std::string& bytes) {
+  return got.size() >= bytes.size() && got.compare(got.size() - bytes.size(), bytes.size(), bytes) == 0;
+}
 
 inline bool WaitListening(int port) {
   for (int i = 0; i < 100; ++i) {

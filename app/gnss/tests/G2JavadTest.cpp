@@ -477,21 +477,18 @@ TEST_F(JavadLink, InternetCorrectionsReachTheDataPort) {
   G2Data d;
   EXPECT_TRUE(WaitFor([&] { return driver->GetLatestData(d), d.Sourcetable.GetCount() == 1; }));
   ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   data.ClearReceived();
   std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   const std::string rtcm = bytes.str();
   ASSERT_FALSE(rtcm.empty());
-  tw::TcpSocket feed;
-  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
-  for (size_t at = 0; at < rtcm.size(); at += 4096) {
-    feed.Send(rtcm.substr(at, 4096), 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(WaitFor([&] { return data.Received().size() >= rtcm.size(); }, 15000));
-  EXPECT_TRUE(data.Received() == rtcm) << data.Received().size() << " of " << rtcm.size();
+  ASSERT_TRUE(tw::testing::FeedWhenJoined(inPort, rtcm, [&] { return data.Received(); }));
+  // Byte for byte on the data port: the filler, then the corrections whole and in order.
+  EXPECT_TRUE(WaitFor([&] { return tw::testing::EndsWith(data.Received(), rtcm); }, 15000))
+      << data.Received().size() << " bytes for " << rtcm.size();
+  const std::string got = data.Received();
+  EXPECT_EQ(got.find_first_not_of('Z'), got.size() - rtcm.size());
   // The receiver takes them on its link port as RTCM 3.
   const auto c = Take();
   EXPECT_NE(std::find_if(c.begin(), c.end(),

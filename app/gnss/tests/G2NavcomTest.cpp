@@ -296,19 +296,16 @@ TEST_F(NavcomLink, CasterBytesReachTheReceiverInPackedBlocks) {
   ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
   EXPECT_EQ(driver->ConnectMountpoint("RTCM\"3", 0, 0), 0);
   ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   const std::string rtcm = bytes.str().substr(0, 60000);
-  tw::TcpSocket feed;
-  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
-  for (size_t at = 0; at < rtcm.size(); at += 4096) {
-    feed.Send(rtcm.substr(at, 4096), 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(WaitFor([&] { return script.Unpacked().size() >= rtcm.size(); }, 20000));
-  EXPECT_TRUE(script.Unpacked() == rtcm) << script.Unpacked().size() << " of " << rtcm.size();
+  ASSERT_TRUE(tw::testing::FeedWhenJoined(inPort, rtcm, [&] { return script.Unpacked(); }));
+  // Byte for byte out of the blocks: the filler, then the corrections whole and in order.
+  EXPECT_TRUE(WaitFor([&] { return tw::testing::EndsWith(script.Unpacked(), rtcm); }, 20000))
+      << script.Unpacked().size() << " bytes for " << rtcm.size();
+  const std::string got = script.Unpacked();
+  EXPECT_EQ(got.find_first_not_of('Z'), got.size() - rtcm.size());
   EXPECT_EQ(script.BadBlocks(), 0);
   for (int size : script.BlockSizes()) EXPECT_LE(size, 512 + 25);
   EXPECT_EQ(driver->StopLink(), 1);

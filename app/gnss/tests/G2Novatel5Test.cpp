@@ -738,28 +738,10 @@ TEST_F(A20Link, InternetCorrectionsReachTheCommandPort) {
   std::stringstream bytes;
   bytes << in.rdbuf();
   const std::string rtcm = bytes.str();
-  ASSERT_EQ(static_cast<unsigned char>(rtcm[0]), 0xD3u);
-  tw::TcpSocket feed;
-  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
-  // The caster passes on only what comes once the program's stream has joined it, however long
-  // that takes: a run of filler bytes goes ahead until some of it reaches the board, then the
-  // corrections.
-  const std::string filler(64, 'Z');
-  ASSERT_TRUE(WaitFor([&] {
-    if (sim.Received().find(filler.substr(0, 16)) != std::string::npos) return true;
-    feed.Send(filler, 2000);
-    return false;
-  }));
-  for (size_t at = 0; at < rtcm.size(); at += 4096) {
-    feed.Send(rtcm.substr(at, 4096), 2000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(tw::testing::FeedWhenJoined(inPort, rtcm, [&] { return sim.Received(); }));
   // Byte for byte: the corrections whole and in order, after the filler.
-  const auto whole = [&] {
-    const std::string got = sim.Received();
-    return got.size() >= rtcm.size() && got.compare(got.size() - rtcm.size(), rtcm.size(), rtcm) == 0;
-  };
-  EXPECT_TRUE(WaitFor(whole, 15000)) << sim.Received().size() << " bytes for " << rtcm.size();
+  EXPECT_TRUE(WaitFor([&] { return tw::testing::EndsWith(sim.Received(), rtcm); }, 15000))
+      << sim.Received().size() << " bytes for " << rtcm.size();
   driver->StopLink();
 }
 

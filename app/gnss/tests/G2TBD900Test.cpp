@@ -322,15 +322,12 @@ TEST_F(TbdLink, NV3CasterBytesReachTheCommandPort) {
   ASSERT_EQ(driver->StartLink(1, nullptr, 0, 0, 0, 0), 1);
   EXPECT_EQ(driver->RequestSourcetable(0), 1);
   ASSERT_EQ(driver->ConnectMountpoint("RTCM3", 0, 0), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
   sim.ClearReceived();
   std::ifstream in(std::string(TW_SHARED_DATA_DIR) + "/gnss/raw/GMSD7_20121014.rtcm3", std::ios::binary);
   std::stringstream bytes;
   bytes << in.rdbuf();
   const std::string rtcm = bytes.str().substr(0, 20000);
-  tw::TcpSocket feed;
-  ASSERT_TRUE(feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000));
-  feed.Send(rtcm, 2000);
+  ASSERT_TRUE(tw::testing::FeedWhenJoined(inPort, rtcm, [&] { return sim.Received(); }));
   EXPECT_TRUE(WaitFor([&] { return sim.Received().find(rtcm) != std::string::npos; }, 15000));
   EXPECT_EQ(driver->StopLink(), 1);
 }
