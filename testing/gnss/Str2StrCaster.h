@@ -75,32 +75,33 @@ class Str2Str {
 // machine): filler bytes ('Z') go ahead until received() shows some of them at the receiver,
 // then the bytes, 4096 at a time, each once the receiver has all but the last 4096 of those sent
 // before it (a caster drops what a client too slow to read it leaves behind, and a loaded
-// machine can make the program that client). False when the feed does not connect, or no filler
-// or bytes come through within the tests' wait limit. The receiver gets the filler before the
-// bytes.
-inline bool FeedWhenJoined(int inPort, const std::string& bytes, const std::function<std::string()>& received) {
+// machine can make the program that client). Fails, naming the step, when the feed does not
+// connect or the filler or the bytes do not come through within the tests' wait limit. The
+// receiver gets the filler before the bytes.
+inline ::testing::AssertionResult FeedWhenJoined(int inPort, const std::string& bytes,
+                                                 const std::function<std::string()>& received) {
   tw::TcpSocket feed;
-  if (!feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000)) return false;
+  if (!feed.Connect("127.0.0.1", static_cast<unsigned short>(inPort), 2000))
+    return ::testing::AssertionFailure() << "the caster's input port took no connection";
   const std::string filler(64, 'Z');
-  const auto waited = [&](const std::function<bool()>& done, const std::function<void()>& between) {
-    const auto end = std::chrono::steady_clock::now() + WaitLimit();
-    while (!done()) {
-      if (std::chrono::steady_clock::now() >= end) return false;
-      between();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return true;
-  };
-  if (!waited([&] { return received().find(filler.substr(0, 16)) != std::string::npos; },
-              [&] { feed.Send(filler, 2000); }))
-    return false;
-  const size_t joined = received().size();
+  const auto joined = WaitUntil(
+      "the filler at the receiver", [&] { return received().find(filler.substr(0, 16)) != std::string::npos; },
+      [&] {
+        feed.Send(filler, 2000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      });
+  if (!joined) return joined;
+  const size_t before = received().size();
   constexpr size_t kChunk = 4096;
   for (size_t at = 0; at < bytes.size(); at += kChunk) {
-    if (at >= kChunk && !waited([&] { return received().size() + kChunk >= joined + at; }, [] {})) return false;
+    if (at >= kChunk) {
+      const auto read =
+          WaitUntil("the receiver to read what was sent", [&] { return received().size() + kChunk >= before + at; });
+      if (!read) return read;
+    }
     feed.Send(bytes.substr(at, kChunk), 2000);
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 // Whether got ends with bytes: all of them, in order, after whatever came before.
