@@ -3,8 +3,9 @@
 // `taskset -c N`.
 // The program's first window beside a bare Qt window of the same size (bench_bare_window), each
 // started afresh on a virtual X display in alternating rounds: the time from starting the
-// process to the X server mapping its first window, and the process's resident size at that
-// moment. Prints each round, the median and range of each, and the ratios (ours / bare) of the
+// process to the X server mapping its first window, and the process's resident size and the
+// processor time its threads have had at that moment (steadier than the wall time where other
+// work shares the machine). Prints each round, the median and range of each, and the ratios (ours / bare) of the
 // medians (goal: at most 1.5 for both) and their range over the rounds. The program runs on a
 // device folder of its own, prepared by one start before the rounds (the first start lays out
 // the sample job and the mapping folder), and is asked to end (SIGTERM) once its window shows,
@@ -64,6 +65,20 @@ std::string Cores() {
       if (count++ < 16) out += (out.empty() ? "" : ",") + std::to_string(i);
     }
   return count > 16 ? std::to_string(count) + " cores" : out;
+}
+
+// The processor time all the process's threads have had so far, in seconds (the scheduler's
+// own count, to the nanosecond): unlike the wall time, it does not grow while other work on a
+// shared machine holds the processor.
+double ProcessorSeconds(pid_t pid) {
+  std::error_code ec;
+  double total = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "schedstat");
+    unsigned long long ns = 0;
+    if (in >> ns) total += static_cast<double>(ns) * 1e-9;
+  }
+  return total;
 }
 
 long ResidentKb(pid_t pid) {
@@ -147,6 +162,7 @@ struct Display {
 struct Start {
   double seconds = -1;
   long residentKb = -1;
+  double processor = 0;
 };
 
 // Starts the program, waits for its first window, reads its size, asks it to end and waits.
@@ -170,6 +186,7 @@ Start Run(Display& x, const std::string& program, const std::string& display, co
   if (x.WaitMapped(t0 + std::chrono::seconds(60))) {
     s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     s.residentKb = ResidentKb(pid);
+    s.processor = ProcessorSeconds(pid);
   }
   kill(pid, SIGTERM);
   // A program that does not end on the request is ended.
@@ -236,7 +253,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "the program showed no window\n");
     return 1;
   }
-  std::vector<double> ourTime, bareTime, ourRss, bareRss, timeRatio, rssRatio, textTime, textRss;
+  std::vector<double> ourTime, bareTime, ourRss, bareRss, timeRatio, rssRatio, textTime, textRss, ourCpu, bareCpu,
+      textCpu;
   for (int r = 0; r < rounds; ++r) {
     // Each goes first in every other round.
     Start ours, peer;
@@ -251,6 +269,7 @@ int main(int argc, char** argv) {
     if (text.seconds >= 0) {
       textTime.push_back(text.seconds);
       textRss.push_back(text.residentKb / 1024.0);
+      textCpu.push_back(text.processor);
     }
     if (ours.seconds < 0 || peer.seconds < 0) {
       std::fprintf(stderr, "round %d: a window did not show\n", r + 1);
@@ -260,6 +279,8 @@ int main(int argc, char** argv) {
     bareTime.push_back(peer.seconds);
     ourRss.push_back(ours.residentKb / 1024.0);
     bareRss.push_back(peer.residentKb / 1024.0);
+    ourCpu.push_back(ours.processor);
+    bareCpu.push_back(peer.processor);
     timeRatio.push_back(ours.seconds / peer.seconds);
     rssRatio.push_back(static_cast<double>(ours.residentKb) / static_cast<double>(peer.residentKb));
     std::printf("round %d: ours %.3f s %.1f MB, bare %.3f s %.1f MB, ratio %.2f / %.2f\n", r + 1, ours.seconds,
@@ -275,11 +296,14 @@ int main(int argc, char** argv) {
               Median(ourRss) / Median(bareRss));
   Line("ratio by round: time", timeRatio, " ", 1);
   Line("ratio by round: res.", rssRatio, " ", 1);
+  Line("ours: processor time", ourCpu, "s", 1);
+  Line("bare: processor time", bareCpu, "s", 1);
+  std::printf("ratio of processor times: %.2f\n", Median(ourCpu) / Median(bareCpu));
   if (!textTime.empty()) {
     Line("bare with text: window", textTime, "s", 1);
     Line("bare with text: res.", textRss, "MB", 1);
-    std::printf("ours / bare with text: time %.2f, resident %.2f\n", Median(ourTime) / Median(textTime),
-                Median(ourRss) / Median(textRss));
+    std::printf("ours / bare with text: time %.2f, resident %.2f, processor time %.2f\n",
+                Median(ourTime) / Median(textTime), Median(ourRss) / Median(textRss), Median(ourCpu) / Median(textCpu));
   }
   std::printf("load after: %s\n", LoadAverage().c_str());
   xcb_disconnect(x.c);
