@@ -1,6 +1,7 @@
 // Run: bench_startup [rounds] [program] (default 7 rounds, TW_BENCH_SHORT=1: 2; the program
 // built beside the benchmark unless another is named, e.g. an older build's), best under
-// `taskset -c N`.
+// `taskset -c N`; bench_startup --instructions [program]: one start of each under callgrind,
+// the instructions until each asks for its first window to be mapped.
 // The program's first window beside a bare Qt window of the same size (bench_bare_window), each
 // started afresh on a virtual X display in alternating rounds: the time from starting the
 // process to the X server mapping its first window, and the process's resident size and the
@@ -166,8 +167,11 @@ struct Start {
 };
 
 // Starts the program, waits for its first window, reads its size, asks it to end and waits.
+// Under callgrind when `counted` names a file: the instructions until the first window's map
+// request are written to `counted`.1 (the dump made when the program first asks for a window
+// to be mapped).
 Start Run(Display& x, const std::string& program, const std::string& display, const std::string& device,
-          bool text = false) {
+          bool text = false, const std::string& counted = "") {
   x.Drain();
   Start s;
   const auto t0 = Clock::now();
@@ -179,11 +183,17 @@ Start Run(Display& x, const std::string& program, const std::string& display, co
     setenv("TW_DEVICE_ROOT", device.c_str(), 1);
     if (text) setenv("TW_BARE_TEXT", "1", 1);
     const std::string folder = std::filesystem::path(program).parent_path().string();
-    execl(program.c_str(), program.c_str(), folder.c_str(), nullptr);
+    if (!counted.empty()) {
+      const std::string out = "--callgrind-out-file=" + counted;
+      execlp("valgrind", "valgrind", "-q", "--tool=callgrind", "--dump-before=xcb_map_window", out.c_str(),
+             program.c_str(), folder.c_str(), nullptr);
+    } else {
+      execl(program.c_str(), program.c_str(), folder.c_str(), nullptr);
+    }
     _exit(127);
   }
   if (pid < 0) return s;
-  if (x.WaitMapped(t0 + std::chrono::seconds(60))) {
+  if (x.WaitMapped(t0 + std::chrono::seconds(counted.empty() ? 60 : 300))) {
     s.seconds = std::chrono::duration<double>(Clock::now() - t0).count();
     s.residentKb = ResidentKb(pid);
     s.processor = ProcessorSeconds(pid);
@@ -220,11 +230,47 @@ void Line(const char* what, const std::vector<double>& v, const char* unit, doub
               *std::min_element(v.begin(), v.end()) * scale, *std::max_element(v.begin(), v.end()) * scale);
 }
 
+// The instructions a start took until its first window's map request, from callgrind's dump;
+// -1 when there is none (valgrind missing, or no window).
+long long CountedInstructions(const std::string& counted) {
+  std::ifstream in(counted + ".1");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind("totals:", 0) == 0) return std::atoll(line.c_str() + 7);
+  return -1;
+}
+
+// --instructions: one start of each under callgrind, the instructions until the map request
+// (the X server's work and the waits not counted): unlike the times, the same on a busy machine
+// as on an idle one.
+int CountStarts(Display& x, const std::string& program, const std::string& bare, const std::string& display,
+                const std::string& device) {
+  struct Kind {
+    const char* name;
+    const std::string* path;
+    bool text;
+  } kinds[] = {{"ours", &program, false}, {"bare", &bare, false}, {"bare with text", &bare, true}};
+  long long counts[3];
+  for (int k = 0; k < 3; ++k) {
+    const std::string counted = device + "/callgrind." + std::to_string(k);
+    Run(x, *kinds[k].path, display, device, kinds[k].text, counted);
+    counts[k] = CountedInstructions(counted);
+    if (counts[k] < 0) {
+      std::fprintf(stderr, "%s: no count (is valgrind installed?)\n", kinds[k].name);
+      return 1;
+    }
+    std::printf("%-15s %12lld instructions to the first window\n", kinds[k].name, counts[k]);
+  }
+  std::printf("ratio of instructions: %.2f; ours / bare with text: %.2f\n", double(counts[0]) / double(counts[1]),
+              double(counts[0]) / double(counts[2]));
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   std::atexit(EndHelpers);
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : Short() ? 2 : 7;
+  const bool counting = argc > 1 && std::string(argv[1]) == "--instructions";
+  const int rounds = counting ? 0 : argc > 1 ? std::max(1, std::atoi(argv[1])) : Short() ? 2 : 7;
   const std::string program = argc > 2 ? argv[2] : TW_PROGRAM_PATH, bare = TW_BARE_PATH;
   std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
   if (display.empty()) display = StartXvfb();
@@ -245,13 +291,21 @@ int main(int argc, char** argv) {
   }
   std::string device = (std::filesystem::temp_directory_path() / "twstartupXXXXXX").string();
   if (!mkdtemp(device.data())) return 1;
-  std::printf("first window: %s beside %s, %s, %d rounds, cores %s, load %s\n",
+  const std::string runs = counting ? "one start each under callgrind" : std::to_string(rounds) + " rounds";
+  std::printf("first window: %s beside %s, %s, %s, cores %s, load %s\n",
               std::filesystem::path(program).filename().c_str(), std::filesystem::path(bare).filename().c_str(),
-              kScreen, rounds, Cores().c_str(), LoadAverage().c_str());
+              kScreen, runs.c_str(), Cores().c_str(), LoadAverage().c_str());
   // The first start lays out the device folder.
   if (Run(x, program, display, device).seconds < 0) {
     std::fprintf(stderr, "the program showed no window\n");
     return 1;
+  }
+  if (counting) {
+    const int status = CountStarts(x, program, bare, display, device);
+    xcb_disconnect(x.c);
+    std::error_code ignored;
+    std::filesystem::remove_all(device, ignored);
+    return status;
   }
   std::vector<double> ourTime, bareTime, ourRss, bareRss, timeRatio, rssRatio, textTime, textRss, ourCpu, bareCpu,
       textCpu;
