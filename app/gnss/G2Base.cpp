@@ -91,7 +91,8 @@ void G2Base::StopThreads() {
   m_replay.reset();
 }
 
-bool G2Base::LockSend(DWORD ms) { return m_sendMutex && Owned(WaitForSingleObject(m_sendMutex, ms)); }
+// On the links' clock: the holder may be waiting for the receiver's reply on that clock.
+bool G2Base::LockSend(DWORD ms) { return m_sendMutex && Owned(CPortClock::Current().WaitAny(1, &m_sendMutex, ms)); }
 
 void G2Base::SetPortWatch(int on, int seconds) {
   m_watchOn = on;

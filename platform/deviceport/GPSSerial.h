@@ -72,6 +72,8 @@ class CGPSSerial : private CPortLine {
   // The time source of this port's threads and waits; null: the links' (CPortClock::Current).
   // Set while the port is closed.
   void SetClock(CPortClock* clock) { m_clock = clock; }
+  // The line as the clock sees it (bytes written and taken, messages handed over and taken).
+  const CPortLine& Line() const { return *this; }
 
   int SetReadMode(int mode);
   int GetReadMode() const;

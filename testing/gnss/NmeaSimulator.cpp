@@ -99,6 +99,7 @@ void NmeaSimulator::StartScript(std::vector<std::string> lines, int periodMs, bo
     periodMs_ = periodMs;
     next_ = 0;
     once_ = once;
+    nextSendMs_ = PortTestClock::LinesMs();
     ReportLocked();
   }
   if (wakeFd_[1] >= 0) (void)!::write(wakeFd_[1], "x", 1);
@@ -150,24 +151,15 @@ bool NmeaSimulator::WriteLocked(const std::string& bytes) {
 }
 
 void NmeaSimulator::ReportLocked(bool writing) {
-  // Quiet with nothing to send; with a script, only while the program keeps the line at another
-  // rate (nothing it would hear is sent then).
-  bool quiet = !writing && deferred_.empty();
-  int rate = 0;
-  if (quiet && !script_.empty() && periodMs_ > 0) {
-    termios t{};
-    pollfd hup{master_, 0, 0};
-    const bool held = master_ >= 0 && !(::poll(&hup, 1, 0) > 0 && (hup.revents & POLLHUP));
-    rate = held && ::tcgetattr(master_, &t) == 0 ? SpeedToBaud(::cfgetospeed(&t)) : 0;
-    quiet = rate != 0 && rate != baud_.load();
-  }
-  const Report now{taken_, put_, rate, quiet};
-  if (reported_ && now.taken == last_.taken && now.put == last_.put && now.rate == last_.rate &&
-      now.quiet == last_.quiet)
+  // Quiet with no answer to send; with a script, until its next entry is due.
+  const bool quiet = !writing && deferred_.empty();
+  const int64_t due = !script_.empty() && periodMs_ > 0 ? nextSendMs_ : -1;
+  const Report now{taken_, put_, 0, quiet, due};
+  if (reported_ && now.taken == last_.taken && now.put == last_.put && now.quiet == last_.quiet && now.due == last_.due)
     return;
   reported_ = true;
   last_ = now;
-  PortTestClock::ReportLine(slave_, taken_, put_, rate, quiet);
+  PortTestClock::ReportLine(slave_, taken_, put_, 0, quiet, due);
 }
 
 bool NmeaSimulator::RateSettledLocked() {
@@ -227,7 +219,6 @@ void NmeaSimulator::CloseMaster() {
 }
 
 void NmeaSimulator::Run() {
-  long long nextSend = NowNs();
   while (!stop_) {
     int fd = -1;
     int wait = 10;  // the line's rate is watched every 10 ms
@@ -246,7 +237,10 @@ void NmeaSimulator::Run() {
         ReportLocked();
       }
       if (!script_.empty() && periodMs_ > 0) {
-        const long long left = (nextSend - NowNs()) / 1000000;
+        // A time that went back (another clock in place) starts the period again.
+        const int64_t now = PortTestClock::LinesMs();
+        if (nextSendMs_ > now + periodMs_) nextSendMs_ = now;
+        const int64_t left = nextSendMs_ - now;
         wait = left < 0 ? 0 : left < wait ? static_cast<int>(left) : wait;
       }
     }
@@ -256,7 +250,6 @@ void NmeaSimulator::Run() {
     if (n > 0 && (p[1].revents & POLLIN)) {
       char b[64];
       while (::read(wakeFd_[0], b, sizeof b) > 0) {}
-      nextSend = NowNs();
     }
     if (n > 0 && fd >= 0 && (p[0].revents & POLLIN)) {
       char buf[1024];
@@ -301,7 +294,11 @@ void NmeaSimulator::Run() {
     long long writtenAt = 0;
     {
       std::lock_guard<std::mutex> g(lock_);
-      if (script_.empty() || periodMs_ <= 0 || NowNs() < nextSend) continue;
+      const int64_t now = PortTestClock::LinesMs();
+      if (script_.empty() || periodMs_ <= 0 || now < nextSendMs_) continue;
+      // The program has just come to the rate: the entry waits (in real time, the line not at
+      // rest meanwhile) until the rate has stood, rather than pass for one it cannot hear.
+      if (HeardLocked() && !RateSettledLocked()) continue;
       index = static_cast<int>(next_);
       const std::string& line = script_[next_];
       writtenAt = NowNs();
@@ -313,8 +310,8 @@ void NmeaSimulator::Run() {
       } else if (!once_) {
         next_ = (next_ + 1) % script_.size();
       }
-      nextSend += static_cast<long long>(periodMs_) * 1000000;
-      if (nextSend < NowNs()) nextSend = NowNs();
+      nextSendMs_ += periodMs_;
+      if (nextSendMs_ < now) nextSendMs_ = now;
       ReportLocked();
       callback = onSent_;
     }

@@ -10,9 +10,10 @@
 //    program's new rate has stood 20 ms waits until it has.
 // A thread of its own reads and writes the master; every member is safe from any thread.
 // It tells the test clock in place (PortTestClock::ReportLine) what it took from the line and
-// put on it, and whether it sends nothing more until the program writes again: nothing
-// streamed and no answer kept back. Then the program's waits on the line that only a time-out
-// can end pass at once on that clock.
+// put on it, and whether it sends nothing more until the program writes again (no answer kept
+// back) or until its script's next entry is due. The script's period runs on the links' clock,
+// so the program's waits on the line that only a time-out can end pass at once on that clock,
+// with the entries coming in between as they would in real time.
 
 #include <atomic>
 #include <condition_variable>
@@ -100,6 +101,7 @@ class NmeaSimulator {
   bool once_ = false;
   int periodMs_ = 0;
   size_t next_ = 0;
+  int64_t nextSendMs_ = 0;  // when the next entry is due (links' clock)
   std::map<std::string, std::string> answers_;
   std::string received_;
   uint64_t taken_ = 0, put_ = 0;  // bytes read from the line and written to it
@@ -107,6 +109,7 @@ class NmeaSimulator {
     uint64_t taken, put;
     int rate;
     bool quiet;
+    int64_t due;
   };
   Report last_{};  // the last report to the clock
   bool reported_ = false;

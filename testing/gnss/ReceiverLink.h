@@ -30,8 +30,10 @@ class ReceiverLink : public ::testing::Test {
     config.Profile().Baud = 9600;
     config.Profile().GNSSModel = receiverCode_;
     host.instrumentType = 4;
+    clock.HoldForAnswers();
   }
   void TearDown() override {
+    clock.Flow();
     driver.reset();
     port.Close();
   }

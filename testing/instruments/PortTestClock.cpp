@@ -116,13 +116,19 @@ void PortTestClock::SkipToNextTimeOut() {
 
 void PortTestClock::KeepPauses() { keepPauses_ = true; }
 
-void PortTestClock::ReportLine(const std::string& path, uint64_t taken, uint64_t put, int rate, bool quiet) {
+void PortTestClock::ReportLine(const std::string& path, uint64_t taken, uint64_t put, int rate, bool quiet,
+                               int64_t dueMs) {
   std::lock_guard<std::mutex> live(g_liveLock);
   if (!g_live || path.empty()) return;
   PortTestClock& clock = *g_live;
   std::lock_guard<std::mutex> guard(clock.lock_);
-  clock.lines_[path] = LineState{taken, put, rate, quiet};
+  clock.lines_[path] = LineState{taken, put, rate, quiet, dueMs};
   clock.MoveOnIfAtRestLocked();
+}
+
+int64_t PortTestClock::LinesMs() {
+  std::lock_guard<std::mutex> live(g_liveLock);
+  return g_live ? g_live->SteadyMs() : CPortClock::System().SteadyMs();
 }
 
 uint64_t PortTestClock::AddWaitLocked(const Wait& wait) {
@@ -147,6 +153,8 @@ bool PortTestClock::AtRestLocked(const CPortLine& line) const {
   const auto state = lines_.find(path);
   if (state == lines_.end() || !state->second.quiet) return false;
   if (state->second.rate != 0 && state->second.rate != line.LineRate()) return false;
+  // The simulator's own send is due: it comes (in real time) before the line rests again.
+  if (state->second.due >= 0 && NowLocked() >= state->second.due) return false;
   // Nothing written since the simulator looked, nothing it sent still unread.
   if (state->second.taken != line.BytesWritten() || state->second.put != line.BytesRead()) return false;
   if (!line.MessagesTaken()) return false;
@@ -164,11 +172,15 @@ void PortTestClock::MoveOnIfAtRestLocked() {
   if ((heldAt_ >= 0 && !atRestMovesHeld_) || closing_) return;
   // Every line with a wait in progress at rest (bytes that come in real time would find the time
   // gone on), and a wait that only its time-out can end.
+  const bool held = heldAt_ >= 0;
   bool wanted = false, unseen = false;
+  int64_t due = kNoEnd;  // the earliest send a simulator makes by itself on a line waited on
   for (Wait& w : waits_) {
     if (!w.line) continue;
     if (!AtRestLocked(*w.line)) return;
     wanted = wanted || (w.deadline != kNoEnd && (w.kind == Kind::kReply || (w.kind == Kind::kInput && w.gathering)));
+    const int64_t own = lines_.find(w.line->LinePath())->second.due;
+    if (own >= 0) due = std::min(due, own);
     // A wait for a reply that has yet to look at what the consumer handled since it last looked
     // (its answer may be among it) looks first.
     if (w.kind == Kind::kReply && (w.looking || w.seenRound != rounds_[w.line->ConsumerThread()])) {
@@ -176,12 +188,14 @@ void PortTestClock::MoveOnIfAtRestLocked() {
       if (!w.looking) SetEvent(w.woken);
     }
   }
+  // Held, no time is real: a simulator's next send comes only when the time moves on to it.
+  wanted = wanted || (held && due != kNoEnd);
   if (!wanted || unseen) return;
-  // On to the next time-out; a wait for something else than a line (a socket's answer, another
-  // thread's event) is not ended by it while the time flows: the time stops short of it and its
-  // last millisecond is real. Held, no time is real: that wait runs out as the others.
-  const bool held = heldAt_ >= 0;
-  int64_t next = kNoEnd;
+  // On to the next time-out, or the simulator's send that comes before it; a wait for something
+  // else than a line (a socket's answer, another thread's event) is not ended by it while the
+  // time flows: the time stops short of it and its last millisecond is real. Held, no time is
+  // real: that wait runs out as the others.
+  int64_t next = due;
   for (const Wait& w : waits_) {
     if (w.deadline == kNoEnd) continue;
     next = std::min(next, w.kind == Kind::kPlain && w.handles && !held ? w.deadline - 1 : w.deadline);
@@ -192,8 +206,10 @@ void PortTestClock::MoveOnIfAtRestLocked() {
   WakeWaitsLocked();
 }
 
+// A pause off the line (a port's settling, a pause between writes) passes at once even where
+// the link's pauses on the line last: nothing answers during it, and before the port's reader
+// runs no line could move a held time on to its end.
 DWORD PortTestClock::PauseAny(DWORD count, const HANDLE* stops, DWORD ms) {
-  if (keepPauses_) return WaitAny(count, stops, ms);
   const DWORD stopped = count ? WaitForMultipleObjects(count, stops, FALSE, 0) : WAIT_TIMEOUT;
   if (stopped == WAIT_TIMEOUT) paused_ += ms;
   return stopped;

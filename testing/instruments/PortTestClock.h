@@ -2,8 +2,8 @@
 // The links' clock for a test (CPortClock::Current while it lives): the system's time plus the
 // time the test skipped, so that a test moves time on instead of waiting for it.
 //  - Pauses (a line's settling, a wake-up's delay, a radio's rest) pass at once; PausedMs adds up
-//    what they asked for. KeepPauses lets them last (on the clock) where the instrument answers
-//    during a pause.
+//    what they asked for. KeepPauses lets a link's pauses on its line (PauseOnLine) last (on the
+//    clock) where the instrument answers during a pause; a pause off the line still passes.
 //  - Skip(ms) moves the time on: every wait whose time-out that passes ends then, on any thread.
 //  - Hold() stops the time where it is: from then on only Skip moves it, and no time-out runs out
 //    by itself. SkipToNextTimeOut waits until a wait with a time-out is in progress on some
@@ -72,8 +72,16 @@ class PortTestClock : public CPortClock {
   // program opens): the bytes it has taken from the line and put on it, and whether it sends
   // nothing more until the program writes again (quiet), at any line rate (rate 0) or only while
   // the program keeps the line at the rate given. Before it writes what the program did not ask
-  // for, it reports itself not quiet. Goes to the test clock in place, if any.
-  static void ReportLine(const std::string& path, uint64_t taken, uint64_t put, int rate, bool quiet);
+  // for, it reports itself not quiet. A simulator that sends by itself on the links' clock (a
+  // receiver's output every period) is quiet until its next send is due (dueMs, on SteadyMs; -1
+  // none): the time moves on to it and no further, and the line is not at rest from then until
+  // the simulator reports again; while the time is held for answers, that send moves it on as a
+  // time-out would. Goes to the test clock in place, if any.
+  static void ReportLine(const std::string& path, uint64_t taken, uint64_t put, int rate, bool quiet,
+                         int64_t dueMs = -1);
+  // The links' time for a simulator's thread (SteadyMs of the test clock in place, else of the
+  // system's): safe while a test clock goes.
+  static int64_t LinesMs();
 
   class NothingComes {
    public:
@@ -107,6 +115,7 @@ class PortTestClock : public CPortClock {
     uint64_t taken = 0, put = 0;
     int rate = 0;
     bool quiet = false;
+    int64_t due = -1;  // the simulator's next send of its own (-1 none)
   };
 
   int64_t RealMs() const;

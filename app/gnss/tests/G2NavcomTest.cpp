@@ -45,8 +45,10 @@ class NavcomLink : public ::testing::Test {
     config.Profile().Baud = 9600;
     config.Profile().GNSSModel = 0x20000001;
     host.instrumentType = 4;
+    clock.HoldForAnswers();
   }
   void TearDown() override {
+    clock.Flow();
     driver.reset();
     port.Close();
   }

@@ -633,8 +633,10 @@ class A20Link : public ::testing::Test {
     config.Profile().GNSSModel = 0x20001;
     host.instrumentType = 4;
     host.traceOn = 1;
+    clock.HoldForAnswers();
   }
   void TearDown() override {
+    clock.Flow();
     driver.reset();
     port.Close();
     tw::SetDeviceRoot("");

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -25,6 +26,7 @@
 #include "platform/system/Serial.h"
 #include "testing/PeerTool.h"
 #include "testing/Require.h"
+#include "testing/WaitFor.h"
 #include "testing/gnss/FakeG2Host.h"
 
 namespace {
@@ -72,7 +74,9 @@ void Decode(const std::string& log, const char* heightKey, std::vector<Fix>& fix
 }
 
 // The log replayed at 9600 baud into the manager, its sentences ended by CR LF as on the wire
-// (the port ends a line at CR); every change of the manager's record is kept.
+// (the port ends a line at CR); every change of the manager's record is kept. The replay's last
+// pass goes at the driver's pace: each packet once the driver has handled the one before and the
+// record has been looked at, so that however slowly the threads run no fix goes unseen.
 struct Replay {
   std::vector<Fix> fixes;
   std::vector<Sky> skies;
@@ -84,7 +88,7 @@ Replay ReplayLog(const std::string& log) {
   const std::string flag = (std::filesystem::temp_directory_path() / ("twreplay" + std::to_string(getpid()))).string();
   std::filesystem::remove(flag);
   const std::string script = std::string(TW_SOURCE_DIR) + "/testing/gnss/gpsd_log_replay.py";
-  FILE* peer = popen(("'" + script + "' '" + log + "' 9600 0.03 '" + flag + "' crlf 2>/dev/null").c_str(), "r");
+  FILE* peer = popen(("'" + script + "' '" + log + "' 9600 0.03 '" + flag + "' crlf paced 2>/dev/null").c_str(), "r");
   if (!peer) return out.error = "the replay cannot start", out;
   char path[256] = {};
   if (!std::fgets(path, sizeof path, peer) || path[0] != '/') {
@@ -100,21 +104,39 @@ Replay ReplayLog(const std::string& log) {
   g2.Config().Profile().GNSSModel = 0x400001;
   tw::SetComPortPath(L"COM46:", path);
   EXPECT_EQ(g2.ConnectReceiver(), 1);
-  std::ofstream(flag).put('\n');
+  // The packets taken in, for the replay (written whole: the script never reads half of it).
+  const auto tell = [&](int taken) {
+    std::ofstream(flag + ".next") << taken << '\n';
+    std::filesystem::rename(flag + ".next", flag);
+  };
+  tell(-1);
+  // What the replay had written by its last pass's start and by each packet of it.
+  std::mutex lock;
+  std::vector<long long> wrote;
   std::atomic<bool> done{false};
   std::thread reader([&] {
     char line[64];
-    while (std::fgets(line, sizeof line, peer))
+    while (std::fgets(line, sizeof line, peer)) {
+      long long n = 0, bytes = 0;
+      std::lock_guard<std::mutex> g(lock);
+      if (std::sscanf(line, "start %lld", &bytes) == 1 || std::sscanf(line, "fed %lld %lld", &n, &bytes) == 2)
+        wrote.push_back(bytes);
       if (std::strncmp(line, "done", 4) == 0) break;
+    }
     done = true;
   });
+  const auto written = [&](size_t step) -> long long {
+    std::lock_guard<std::mutex> g(lock);
+    return step < wrote.size() ? wrote[step] : -1;
+  };
+  // Every byte up to the replay's marker after a packet read and its messages taken: the
+  // driver takes a message once it has handled the one before, so the packet has been handled.
+  const CPortLine& line = g2.Port().Line();
+  const auto handled = [&](long long bytes) {
+    return static_cast<long long>(line.BytesRead()) >= bytes && line.MessagesTaken();
+  };
   G2Data data;
-  auto settle = std::chrono::steady_clock::time_point::max();
-  const auto guard = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  for (;;) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now > guard || now > settle) break;
-    if (done && settle == std::chrono::steady_clock::time_point::max()) settle = now + std::chrono::milliseconds(300);
+  const auto sample = [&] {
     if (g2.GetLatestData(data) == 1 && data.Kind == 1 && data.Position.SolutionType > gnss::kSolNone) {
       const G2DataPosition& p = data.Position;
       if (out.fixes.empty() || out.fixes.back().lat != p.Latitude || out.fixes.back().lon != p.Longitude)
@@ -123,7 +145,19 @@ Replay ReplayLog(const std::string& log) {
       const Sky sky{s.SatellitesUsed, s.GetCount(), s.PDOP, s.HDOP, s.VDOP};
       if (out.skies.empty() || out.skies.back() < sky || sky < out.skies.back()) out.skies.push_back(sky);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  // Step 0: what the cycling before the pass left in the line; step n: packet n.
+  for (size_t step = 0; !done || written(step) >= 0; ++step) {
+    if (!tw::testing::WaitUntil("the replay's next packet", [&] { return written(step) >= 0 || done; })) break;
+    const long long bytes = written(step);
+    if (bytes < 0) break;
+    const bool came = tw::testing::WaitUntil(
+        "packet " + std::to_string(step) + " handled", [&] { return handled(bytes); },
+        [] { std::this_thread::sleep_for(std::chrono::milliseconds(1)); });
+    EXPECT_TRUE(came) << line.BytesRead() << " of " << bytes << " bytes read";
+    if (!came) break;
+    if (step > 0) sample();
+    tell(static_cast<int>(step));
   }
   g2.DisconnectReceiver(0);
   std::filesystem::remove(flag);

@@ -224,10 +224,18 @@ TEST_F(G2Test, TheReferenceIdPromptComesOncePerPair) {
   sim.SetScript({Gga(0, 16.45, 4, "0042")}, 50);
   ASSERT_EQ(g2.ConnectReceiver(), 1);
   sim.SetScript({}, 0);
+  // Each fix at a latitude of its own, sent once the manager has handled the one before (a fix
+  // of the connect's stream may still come first: its pass is not this one's).
+  double minutes = 16.46;
   for (const char* station : {"0042", "0043", "0043", "0044", "0043", "0042"}) {
-    const int passes = g2.Passes();
-    sim.Send(Gga(3, 16.45, 4, station));
-    WaitFor([&] { return g2.Passes() > passes; });
+    sim.Send(Gga(3, minutes, 4, station));
+    const double n = (49.0 + minutes / 60.0) * 100000.0;  // the fake's grid
+    minutes += 0.01;
+    ASSERT_TRUE(WaitFor([&] {
+      std::lock_guard<std::mutex> g(services.lock);
+      return std::any_of(services.live.begin(), services.live.end(),
+                         [&](const FakeServices::Live& l) { return std::fabs(l.n - n) < 1e-3; });
+    })) << station;
   }
   std::lock_guard<std::mutex> g(services.lock);
   ASSERT_EQ(services.prompts.size(), 3u);
