@@ -33,14 +33,14 @@ class ReceiverLink : public ::testing::Test {
     clock.HoldForAnswers();
   }
   void TearDown() override {
-    clock.Flow();
     driver.reset();
+    clock.Flow();
     port.Close();
   }
   // The connect task with the byte reader (as the manager gives these drivers) and reply
   // timeouts of a tenth of a second per second.
   int Connect() {
-    driver = std::make_unique<Driver>(&config, &port);
+    driver.make(&config, &port);
     driver->SetPortFlags(0, 0);
     driver->m_timing.secondMs = 100;
     return driver->StartTask(1);
@@ -58,7 +58,7 @@ class ReceiverLink : public ::testing::Test {
   Script script;
   CGPSConfig config;
   CGPSSerial port;
-  std::unique_ptr<Driver> driver;
+  HeldLink<Driver> driver{clock};
 
  private:
   int portNumber_;

@@ -32,6 +32,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -147,6 +148,44 @@ class PortTestClock : public CPortClock {
   std::condition_variable waitsChanged_;
   std::atomic<bool> keepPauses_{false};
   std::atomic<int64_t> paused_{0};
+};
+
+// A link's object (a receiver's driver) in a test that holds the time for answers: made with the
+// time held for answers, ended with the time flowing. A driver that stops lets the thread that
+// hands on its replies go before the thread still waiting for a reply, whose wait can then end
+// only by its time-out, and a line whose messages nobody takes never comes to rest: held, that
+// time-out would never come.
+template <class T>
+class HeldLink {
+ public:
+  explicit HeldLink(PortTestClock& clock) : clock_(clock) {}
+  ~HeldLink() { reset(); }
+  HeldLink(const HeldLink&) = delete;
+  HeldLink& operator=(const HeldLink&) = delete;
+
+  // A T, or an object of a class derived from it (U).
+  template <class U = T, class... Args>
+  U& make(Args&&... args) {
+    reset();
+    clock_.HoldForAnswers();
+    auto made = std::make_unique<U>(std::forward<Args>(args)...);
+    U& result = *made;
+    object_ = std::move(made);
+    return result;
+  }
+  void reset() {
+    if (!object_) return;
+    clock_.Flow();
+    object_.reset();
+  }
+  T* get() const { return object_.get(); }
+  T* operator->() const { return object_.get(); }
+  T& operator*() const { return *object_; }
+  explicit operator bool() const { return object_ != nullptr; }
+
+ private:
+  PortTestClock& clock_;
+  std::unique_ptr<T> object_;
 };
 
 }  // namespace tw::testing

@@ -35,7 +35,7 @@ class AltusLink : public tw::testing::ReceiverLink<G2Altus, AltusScript> {
  protected:
   AltusLink() : ReceiverLink(72, 0x10002) {}
   int ConnectAltus() {
-    driver = std::make_unique<G2Altus>(&config, &port);
+    driver.make(&config, &port);
     driver->SetPortFlags(0, 0);
     driver->m_timing.secondMs = 100;
     driver->m_checkSettleMs = 10;

@@ -272,8 +272,7 @@ class JavadLink : public tw::testing::ReceiverLink<G2Javad, GrilScript> {
   // The Topcon driver (receiver model code) in place of the Javad one.
   int ConnectTopcon(int code) {
     config.Profile().GNSSModel = code;
-    topcon = new G2Topcon(&config, &port);
-    driver.reset(topcon);
+    topcon = &driver.make<G2Topcon>(&config, &port);
     driver->SetPortFlags(0, 0);
     driver->m_timing.secondMs = 100;
     return driver->StartTask(1);

@@ -33,7 +33,7 @@ class LeicaLink : public tw::testing::ReceiverLink<G2Leica, LeicaScript> {
  protected:
   LeicaLink() : ReceiverLink(71, 0x100002) {}
   int ConnectVariant(int sr500 = 0, int gps900 = 0) {
-    driver = std::make_unique<G2Leica>(&config, &port, sr500, gps900);
+    driver.make(&config, &port, sr500, gps900);
     driver->SetPortFlags(0, 0);
     driver->m_timing.secondMs = 100;
     driver->m_sourcetablePauseMs = 200;

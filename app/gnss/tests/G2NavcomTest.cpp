@@ -48,12 +48,12 @@ class NavcomLink : public ::testing::Test {
     clock.HoldForAnswers();
   }
   void TearDown() override {
-    clock.Flow();
     driver.reset();
+    clock.Flow();
     port.Close();
   }
   int Connect() {
-    driver = std::make_unique<G2Navcom>(&config, &port);
+    driver.make(&config, &port);
     driver->SetPortFlags(0, 0);
     driver->m_timing.secondMs = 100;
     driver->m_pingPauseMs = 50;
@@ -74,7 +74,7 @@ class NavcomLink : public ::testing::Test {
   NavcomScript script;
   CGPSConfig config;
   CGPSSerial port;
-  std::unique_ptr<G2Navcom> driver;
+  tw::testing::HeldLink<G2Navcom> driver{clock};
 };
 
 TEST_F(NavcomLink, ConnectSendsTheInitialisationListVerbatim) {
@@ -314,7 +314,7 @@ TEST_F(NavcomLink, CasterBytesReachTheReceiverInPackedBlocks) {
 }
 
 TEST_F(NavcomLink, SilentReceiverFailsTheCheckAfterThreePings) {
-  driver = std::make_unique<G2Navcom>(&config, &port);
+  driver.make(&config, &port);
   driver->m_timing.secondMs = 100;
   driver->m_pingPauseMs = 150;
   script.Silent("[PING]");

@@ -636,15 +636,15 @@ class A20Link : public ::testing::Test {
     clock.HoldForAnswers();
   }
   void TearDown() override {
-    clock.Flow();
     driver.reset();
+    clock.Flow();
     port.Close();
     tw::SetDeviceRoot("");
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
   int Connect() {
-    driver = std::make_unique<G2Novatel5>(&config, &port);
+    driver.make(&config, &port);
     driver->SetPortFlags(0, 0);
     driver->m_timing.secondMs = 100;
     driver->m_packetSettleMs = 1;
@@ -665,7 +665,7 @@ class A20Link : public ::testing::Test {
   tw::testing::HostUnitScript unit;
   CGPSConfig config;
   CGPSSerial port;
-  std::unique_ptr<G2Novatel5> driver;
+  tw::testing::HeldLink<G2Novatel5> driver{clock};
 };
 
 TEST_F(A20Link, CommandsTravelInDevicePackets) {
