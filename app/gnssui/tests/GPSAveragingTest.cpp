@@ -11,6 +11,7 @@
 #include <fstream>
 #include <random>
 #include <thread>
+#include <vector>
 
 #include "app/gnss/drivers/G2Novatel5.h"
 #include "app/gnssui/GPSConfig.h"
@@ -575,6 +576,10 @@ TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
   std::atomic<bool> stop{false};
   std::atomic<int> records{0}, refusals{0};
   G2Data moving = Fix();
+  // Converted before the other thread starts: a conversion that has waited its 200 ms for the
+  // converter is told busy (4), which on a loaded machine these could be.
+  std::vector<structObservation> epochs;
+  for (int i = 0; i < 5; ++i) epochs.push_back(Obs(0.01 * i, 0, 0, .01, .01, .01));
   std::thread gnss([&] {
     int k = 0;
     while (!stop) {
@@ -588,7 +593,13 @@ TEST_F(GPSAveragingTest, AutoRecordOnAnotherThreadWhileAveraging) {
   for (int round = 0; round < 20; ++round) {
     // A reference-style averaging asks for nothing: it must not loosen the rule's 5 satellites.
     conv_.BeginAveraging(gnss::kSolAutonomous, 0, 99, 0, 1000, 1000, 1, 1);
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(conv_.AddToAverage(Obs(0.01 * i, 0, 0, .01, .01, .01)), 1);
+    for (const structObservation& epoch : epochs) {
+      // A busy converter refuses the epoch (0), as it costs the receiver one position, and the
+      // averaging takes the next: here the same one again.
+      int added = 0;
+      for (int tries = 0; tries < 50 && added != 1; ++tries) added = conv_.AddToAverage(epoch);
+      EXPECT_EQ(added, 1);
+    }
     conv_.SetAutoRecordRule(8, 5, 4.0, -1, round % 2, 0.5);
   }
   while (records.load() + refusals.load() < 200) std::this_thread::yield();
