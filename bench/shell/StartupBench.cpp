@@ -249,13 +249,17 @@ int CountStarts(Display& x, const std::string& program, const std::string& bare,
     const std::string* path;
     bool text;
   } kinds[] = {{"ours", &program, false}, {"bare", &bare, false}, {"bare with text", &bare, true}};
+  if (std::system("valgrind --version > /dev/null 2>&1") != 0) {
+    std::fprintf(stderr, "--instructions needs valgrind\n");
+    return 1;
+  }
   long long counts[3];
   for (int k = 0; k < 3; ++k) {
     const std::string counted = device + "/callgrind." + std::to_string(k);
     Run(x, *kinds[k].path, display, device, kinds[k].text, counted);
     counts[k] = CountedInstructions(counted);
     if (counts[k] < 0) {
-      std::fprintf(stderr, "%s: no count (is valgrind installed?)\n", kinds[k].name);
+      std::fprintf(stderr, "%s: no count (no window, or callgrind wrote none)\n", kinds[k].name);
       return 1;
     }
     std::printf("%-15s %12lld instructions to the first window\n", kinds[k].name, counts[k]);
