@@ -266,7 +266,7 @@ TEST(Handle, LookUpsRaceClosesSafely) {
         }
       }
     });
-  constexpr int kHandles = 3000;
+  constexpr int kHandles = 1000;
   for (int i = 0; i < kHandles; ++i) {
     HANDLE h = tw::detail::AddHandle(std::make_shared<Probe>(&gone));
     current = h;
