@@ -237,7 +237,7 @@ std::vector<int> LongLines(const std::wstring& text) {
 // than CONFIG_MAX_LINE is never split into lines of its own: it is read as an empty line,
 // or, when it starts a group, as a group line without a name, so that the items under it
 // belong to no group rather than to the group before it.
-bool ReadChunk(std::wstring& chunk) {
+bool ReadChunk(std::wstring_view& chunk) {
   ConfigState& s = S();
   if (s.pos >= s.text.size()) return false;
   s.lineStart = s.pos;
@@ -245,9 +245,9 @@ bool ReadChunk(std::wstring& chunk) {
   const std::size_t end = lf == std::wstring::npos ? s.text.size() : lf;
   if (TooLong(end - s.pos)) {
     const std::size_t first = s.text.find_first_not_of(L" \t", s.pos);
-    chunk.assign(first < end && s.text[first] == kGroupStart ? L"[" : L"");
+    chunk = first < end && s.text[first] == kGroupStart ? std::wstring_view(L"[") : std::wstring_view();
   } else {
-    chunk.assign(s.text, s.pos, end - s.pos);
+    chunk = std::wstring_view(s.text.data() + s.pos, end - s.pos);
   }
   s.pos = end == s.text.size() ? end : end + 1;
   return true;
@@ -285,24 +285,28 @@ bool ReadQuotedItem(std::wstring_view raw, std::wstring& line) {
   return true;
 }
 
-// Reads the next line with its comment cut, trimmed, and quotes taken off its value.
-bool ReadLine(std::wstring& line) {
-  std::wstring chunk;
-  for (;;) {
-    if (!ReadChunk(chunk)) return false;
-    std::wstring_view raw(chunk);
-    if (ReadQuotedItem(raw, line)) return true;
-    const std::size_t semi = raw.find(kComment);
-    if (semi != std::wstring_view::npos) raw = raw.substr(0, semi);
-    if (raw.empty() && semi == 0) continue;  // a whole-line comment
-    line.assign(TrimBlanks(raw));
-    const std::size_t eq = line.find(L'=');
-    if (eq != std::wstring::npos && eq + 1 < line.size() - 1 && line[eq + 1] == L'"' && line.back() == L'"') {
-      line.erase(line.size() - 1);
-      line.erase(eq + 1, 1);
-    }
-    return true;
+// The line a physical line reads as: its comment cut, trimmed, and quotes taken off its
+// value; false for a whole-line comment.
+bool TakeLine(std::wstring_view raw, std::wstring& line) {
+  if (ReadQuotedItem(raw, line)) return true;
+  const std::size_t semi = raw.find(kComment);
+  if (semi != std::wstring_view::npos) raw = raw.substr(0, semi);
+  if (raw.empty() && semi == 0) return false;
+  line.assign(TrimBlanks(raw));
+  const std::size_t eq = line.find(L'=');
+  if (eq != std::wstring::npos && eq + 1 < line.size() - 1 && line[eq + 1] == L'"' && line.back() == L'"') {
+    line.erase(line.size() - 1);
+    line.erase(eq + 1, 1);
   }
+  return true;
+}
+
+// Reads the next line that is not a whole-line comment.
+bool ReadLine(std::wstring& line) {
+  std::wstring_view chunk;
+  while (ReadChunk(chunk))
+    if (TakeLine(chunk, line)) return true;
+  return false;
 }
 
 bool IsGroupLine(const std::wstring& line) { return !line.empty() && line[0] == kGroupStart; }
@@ -377,11 +381,17 @@ void StoreLine(config_group& g, std::wstring line) {
 void ReadItems(config_group* g) {
   ConfigState& s = S();
   s.line.clear();
-  while (ReadLine(s.line)) {
-    if (IsGroupLine(s.line)) return;
-    if (!s.line.empty() && g != nullptr) StoreLine(*g, s.line);
+  std::wstring line;
+  while (ReadLine(line)) {
+    if (IsGroupLine(line)) {
+      s.line = std::move(line);
+      return;
+    }
+    if (!line.empty() && g != nullptr) {
+      StoreLine(*g, std::move(line));
+      line = std::wstring();
+    }
   }
-  s.line.clear();
 }
 
 // The first line of the group that starts with "item=". A line that does is the one its key
@@ -579,8 +589,12 @@ void IndexGroupLines() {
   const std::wstring line = s.line;
   s.pos = 0;
   std::wstring read;
-  while (ReadLine(read)) {
-    if (!IsGroupLine(read)) continue;
+  std::wstring_view chunk;
+  while (ReadChunk(chunk)) {
+    // Only a line whose first character after blanks is "[" reads as a group line.
+    const std::size_t lead = chunk.find_first_not_of(L" \t");
+    if (lead == std::wstring_view::npos || chunk[lead] != kGroupStart) continue;
+    if (!TakeLine(chunk, read) || !IsGroupLine(read)) continue;
     const std::size_t number = s.groupLines.size();
     GroupLine g{GroupName(read), s.lineStart, s.pos};
     g.last = number;
