@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
 #include "app/shell/AdminPassword.h"
 #include "platform/system/DevicePath.h"
@@ -45,30 +46,39 @@ void PutInt(const wchar_t* g, const wchar_t* k, int v) { config_setItemIntValue(
 void PutSwitch(const wchar_t* g, const wchar_t* k, int v) { config_setItemBoolValue(g, k, v); }
 void PutDbl(const wchar_t* g, const wchar_t* k, double v) { config_setItemValue(g, k, settings_formatDouble(v)); }
 
-// Group and item names of a settings file in file order, for the groups this program keeps
-// without knowing them. Values are taken from the settings-file interface, which knows the
-// quoting rules.
-std::vector<std::pair<CString, std::vector<CString>>> ScanNames(const CString& path) {
+// A name as the file's bytes give it: up to a zero byte, each byte a Windows-1252 character.
+CString NameOfBytes(std::string_view bytes) {
+  bytes = bytes.substr(0, bytes.find('\0'));
+  return CString(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Group and item names of a settings file's bytes in file order, for the groups this program
+// keeps without knowing them. Values are taken from the settings-file interface, which knows
+// the quoting rules.
+std::vector<std::pair<CString, std::vector<CString>>> ScanNames(std::string_view bytes) {
   std::vector<std::pair<CString, std::vector<CString>>> out;
-  std::ifstream in(tw::HostPath(path.str()), std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-    std::size_t b = line.find_first_not_of(" \t");
-    if (b == std::string::npos) continue;
-    line.erase(0, b);
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  for (std::size_t pos = 0; pos < bytes.size();) {
+    const std::size_t lf = bytes.find('\n', pos);
+    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
+    std::string_view line = bytes.substr(pos, end - pos);
+    pos = end + 1;
+    while (!line.empty() && (line.back() == '\r' || blank(line.back()))) line.remove_suffix(1);
+    const std::size_t b = line.find_first_not_of(" \t");
+    if (b == std::string_view::npos) continue;
+    line.remove_prefix(b);
     if (line[0] == ';') continue;
     if (line[0] == '[') {
       const auto e = line.find(']');
-      if (e == std::string::npos) continue;
-      out.emplace_back(CString(line.substr(1, e - 1).c_str()), std::vector<CString>{});
+      if (e == std::string_view::npos) continue;
+      out.emplace_back(NameOfBytes(line.substr(1, e - 1)), std::vector<CString>{});
       continue;
     }
     const auto eq = line.find('=');
-    if (eq == std::string::npos || eq == 0 || out.empty()) continue;
-    std::string item = line.substr(0, eq);
-    while (!item.empty() && (item.back() == ' ' || item.back() == '\t')) item.pop_back();
-    if (!item.empty()) out.back().second.emplace_back(CString(item.c_str()));
+    if (eq == std::string_view::npos || eq == 0 || out.empty()) continue;
+    std::string_view item = line.substr(0, eq);
+    while (!item.empty() && blank(item.back())) item.remove_suffix(1);
+    if (!item.empty()) out.back().second.emplace_back(NameOfBytes(item));
   }
   return out;
 }
@@ -467,7 +477,7 @@ int settings_load(const CString& path, ProgramSettings& s) {
 
   // Everything else (key map, instrument and receiver profiles) is carried over as found.
   r.keptGroups.clear();
-  for (const auto& [group, items] : ScanNames(path)) {
+  for (const auto& [group, items] : ScanNames(config_readBytes())) {
     if (IsOwnGroup(group)) continue;
     bool seen = false;
     for (const auto& k : r.keptGroups) seen = seen || k.first.CompareNoCase(group) == 0;

@@ -145,7 +145,8 @@ struct GroupLine {
 struct ConfigState {
   std::wstring fileName;
   OpenMode mode = OpenMode::None;
-  // Reading: the whole file, the reading position and the current line.
+  // Reading: the file's bytes, its whole text, the reading position and the current line.
+  std::string bytes;
   std::wstring text;
   std::size_t pos = 0;
   std::wstring line;
@@ -471,6 +472,8 @@ int CloseOpenFile() {
   int ok = 1;
   if (s.mode == OpenMode::Write) ok = file_writeWideText(s.writePath.c_str(), s.out);
   s.mode = OpenMode::None;
+  s.bytes.clear();
+  s.bytes.shrink_to_fit();
   s.text.clear();
   s.text.shrink_to_fit();
   s.out.clear();
@@ -524,11 +527,12 @@ int config_openIniFile() {
     last.keeping = keeping;
     if (keeping > 0 && bytes.size() <= kRememberedBytes) {
       last.fileName = s.fileName;
-      last.bytes = std::move(bytes);
+      last.bytes = bytes;
       last.text = s.text;
       last.longLines = s.longLines;
     }
   }
+  s.bytes = std::move(bytes);
   s.pos = 0;
   s.line.clear();
   s.mode = OpenMode::Read;
@@ -820,6 +824,11 @@ int config_damagedGroupLine(LPCTSTR group) {
     pos = end + 1;
   }
   return 0;
+}
+
+std::string_view config_readBytes() {
+  const ConfigState& s = S();
+  return s.mode == OpenMode::Read ? std::string_view(s.bytes) : std::string_view();
 }
 
 int config_closeFile() { return CloseOpenFile(); }
