@@ -166,6 +166,9 @@ struct ConfigState {
   std::vector<std::unique_ptr<config_group>> groups;
   NameIndex byName;
   config_group* current = nullptr;
+  // Whether the cache holds, unchanged, the groups that loading all of the file read last gave
+  // (see LastRead): they go back there when the cache is freed.
+  bool lent = false;
 };
 
 ConfigState& S() {
@@ -175,7 +178,9 @@ ConfigState& S() {
 
 // While reads are kept (config_keepReads), the file read last as it was read: its bytes,
 // their text and long lines, and the groups that loading all of them into an empty cache
-// gave. Only a file of up to kRememberedBytes is kept.
+// gave. Only a file of up to kRememberedBytes is kept. The groups are lent to the cache
+// rather than copied: a cache that is freed unchanged gives them back, one that changes keeps
+// them and the next loading reads the text again.
 constexpr std::size_t kRememberedBytes = 256 * 1024;
 struct LastRead {
   int keeping = 0;
@@ -202,11 +207,13 @@ bool ReadsLastFromStart() {
          last.fileName == s.fileName && last.text.size() == s.text.size();
 }
 
-std::vector<std::unique_ptr<config_group>> CopyGroups(const std::vector<std::unique_ptr<config_group>>& from) {
-  std::vector<std::unique_ptr<config_group>> out;
-  out.reserve(from.size());
-  for (const auto& g : from) out.push_back(std::make_unique<config_group>(*g));
-  return out;
+// Forgets the file read last, and so what the cache was lent of it.
+void ForgetLast() {
+  LastRead& last = Last();
+  const int keeping = last.keeping;
+  last = LastRead();
+  last.keeping = keeping;
+  S().lent = false;
 }
 
 std::wstring_view TrimBlanks(std::wstring_view s) {
@@ -355,6 +362,7 @@ config_group* LookUpOrCreate(LPCTSTR name) {
   if (config_group* g = LookUp(name)) return g;
   if (!GroupNameAllowed(name)) return nullptr;
   ConfigState& s = S();
+  s.lent = false;
   auto g = std::make_unique<config_group>();
   g->name = name;
   s.byName.Insert(NameHash(g->name), s.groups.size());
@@ -366,6 +374,7 @@ config_group* LookUpOrCreate(LPCTSTR name) {
 // A keyed line replaces the item's line, which may have been written by hand with blanks
 // before its "="; any other line is appended.
 void StoreLine(config_group& g, std::wstring line) {
+  S().lent = false;
   std::wstring_view key;
   if (KeyOf(line, key)) {
     const std::size_t hash = KeyHash(key);
@@ -522,10 +531,8 @@ int config_openIniFile() {
   } else {
     file_decodeMarkedText(bytes, s.text);
     s.longLines = LongLines(s.text);
-    const int keeping = last.keeping;
-    last = LastRead();
-    last.keeping = keeping;
-    if (keeping > 0 && bytes.size() <= kRememberedBytes) {
+    ForgetLast();
+    if (last.keeping > 0 && bytes.size() <= kRememberedBytes) {
       last.fileName = s.fileName;
       last.bytes = bytes;
       last.text = s.text;
@@ -561,8 +568,12 @@ int config_loadAllGroups() {
   const bool fresh = s.groups.empty() && ReadsLastFromStart();
   LastRead& last = Last();
   if (fresh && last.loaded) {
-    s.groups = CopyGroups(last.groups);
-    s.byName = last.byName;
+    s.groups = std::move(last.groups);
+    s.byName = std::move(last.byName);
+    last.groups.clear();
+    last.byName.Clear();
+    last.loaded = false;
+    s.lent = true;
     s.current = nullptr;
     s.pos = s.text.size();
     s.lineStart = last.lineStart;
@@ -574,10 +585,8 @@ int config_loadAllGroups() {
     ReadItems(g);
   }
   if (fresh) {
-    last.groups = CopyGroups(s.groups);
-    last.byName = s.byName;
     last.lineStart = s.lineStart;
-    last.loaded = true;
+    s.lent = true;
   }
   return 1;
 }
@@ -836,12 +845,24 @@ int config_closeFile() { return CloseOpenFile(); }
 void config_keepReads(int keep) {
   LastRead& last = Last();
   last.keeping += keep ? 1 : -1;
-  if (last.keeping <= 0) last = LastRead();
+  if (last.keeping <= 0) {
+    last.keeping = 0;
+    ForgetLast();
+  }
 }
 
 int config_freeAll() {
   const int ok = CloseOpenFile();
   ConfigState& s = S();
+  if (s.lent) {
+    // Given back as they were made: no item found yet.
+    LastRead& last = Last();
+    for (const auto& g : s.groups) g->hint = 0;
+    last.groups = std::move(s.groups);
+    last.byName = std::move(s.byName);
+    last.loaded = true;
+    s.lent = false;
+  }
   s.groups.clear();
   s.byName.Clear();
   s.current = nullptr;
