@@ -1,6 +1,7 @@
 #include "app/shell/ProgramSettings.h"
 
 #include <charconv>
+#include <cstdint>
 #include <cwctype>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,17 @@ bool IsOwnGroup(const CString& g) {
   return false;
 }
 
+// FNV-1a over the name's characters.
+std::size_t NameHash(const CString& name) {
+  std::uint64_t h = 1469598103934665603ULL;
+  const wchar_t* text = name.GetString();
+  for (int i = 0; i < name.GetLength(); ++i) {
+    h ^= static_cast<std::uint64_t>(text[i]);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
+
 CString CutTo(const CString& s, int n) { return n > 0 && s.GetLength() > n ? s.Left(n) : s; }
 
 // --- writing ----------------------------------------------------------------------------------
@@ -53,11 +65,12 @@ CString NameOfBytes(std::string_view bytes) {
 }
 
 // Group and item names of a settings file's bytes in file order, for the groups this program
-// keeps without knowing them. Values are taken from the settings-file interface, which knows
-// the quoting rules.
+// keeps without knowing them (its own groups are listed without their items). Values are
+// taken from the settings-file interface, which knows the quoting rules.
 std::vector<std::pair<CString, std::vector<CString>>> ScanNames(std::string_view bytes) {
   std::vector<std::pair<CString, std::vector<CString>>> out;
   auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  bool own = false;
   for (std::size_t pos = 0; pos < bytes.size();) {
     const std::size_t lf = bytes.find('\n', pos);
     const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
@@ -72,10 +85,11 @@ std::vector<std::pair<CString, std::vector<CString>>> ScanNames(std::string_view
       const auto e = line.find(']');
       if (e == std::string_view::npos) continue;
       out.emplace_back(NameOfBytes(line.substr(1, e - 1)), std::vector<CString>{});
+      own = IsOwnGroup(out.back().first);
       continue;
     }
     const auto eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0 || out.empty()) continue;
+    if (eq == std::string_view::npos || eq == 0 || out.empty() || own) continue;
     std::string_view item = line.substr(0, eq);
     while (!item.empty() && blank(item.back())) item.remove_suffix(1);
     if (!item.empty()) out.back().second.emplace_back(NameOfBytes(item));
@@ -482,11 +496,18 @@ int settings_load(const CString& path, ProgramSettings& s) {
     bool seen = false;
     for (const auto& k : r.keptGroups) seen = seen || k.first.CompareNoCase(group) == 0;
     if (seen) continue;
+    // An item named twice is taken once, where it is named first.
     ProgramSettings::Items values;
+    values.reserve(items.size());
+    std::size_t size = 16;
+    while (size < 2 * items.size()) size *= 2;
+    std::vector<std::size_t> seenAt(size, 0);  // an item's place in values plus one
     for (const CString& item : items) {
-      bool dup = false;
-      for (const auto& v : values) dup = dup || v.first == item;
-      if (!dup) values.emplace_back(item, CString(config_getItemValue(group, item)));
+      std::size_t at = NameHash(item) & (size - 1);
+      while (seenAt[at] != 0 && !(values[seenAt[at] - 1].first == item)) at = (at + 1) & (size - 1);
+      if (seenAt[at] != 0) continue;
+      values.emplace_back(item, CString(config_getItemValue(group, item)));
+      seenAt[at] = values.size();
     }
     r.keptGroups.emplace_back(group, std::move(values));
   }
