@@ -783,10 +783,12 @@ int config_damage(int* line) {
     std::wstring_view raw(text.data() + pos, end - pos);
     if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
     // The decoder gives U+FFFD for bytes the file's encoding does not define.
-    for (wchar_t c : raw)
+    for (wchar_t c : raw) {
+      if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, the most of any file
       if ((c < 0x20 && c != L'\t') || c == 0x7F || c == 0xFFFD || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
           c == 0x9D)
         return answer(CONFIG_DAMAGE_BYTES, number);
+    }
     if (lf == std::wstring::npos) return answer(CONFIG_DAMAGE_CUT, number);
     if (TooLong(end - pos)) return answer(CONFIG_DAMAGE_LONG, number);
     const std::wstring_view t = TrimBlanks(raw);
