@@ -343,7 +343,7 @@ config_group* LookUp(LPCTSTR name) {
   ConfigState& s = S();
   if (name == nullptr) return nullptr;
   const std::wstring_view wanted(name);
-  if (s.current != nullptr && EqualNoCase(s.current->name, wanted)) return s.current;
+  if (s.current != nullptr && (s.current->name == wanted || EqualNoCase(s.current->name, wanted))) return s.current;
   const std::size_t at =
       s.byName.Find(NameHash(wanted), [&](std::size_t k) { return EqualNoCase(s.groups[k]->name, wanted); });
   s.current = at == NameIndex::npos ? nullptr : s.groups[at].get();
