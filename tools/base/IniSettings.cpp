@@ -296,15 +296,25 @@ bool ReadQuotedItem(std::wstring_view raw, std::wstring& line) {
 // The line a physical line reads as: its comment cut, trimmed, and quotes taken off its
 // value; false for a whole-line comment.
 bool TakeLine(std::wstring_view raw, std::wstring& line) {
-  if (ReadQuotedItem(raw, line)) return true;
+  const std::size_t eq = raw.find(L'=');
+  if (eq != std::wstring_view::npos && eq + 1 < raw.size() && raw[eq + 1] == L'"' && ReadQuotedItem(raw, line))
+    return true;
   const std::size_t semi = raw.find(kComment);
   if (semi != std::wstring_view::npos) raw = raw.substr(0, semi);
   if (raw.empty() && semi == 0) return false;
-  line.assign(TrimBlanks(raw));
-  const std::size_t eq = line.find(L'=');
-  if (eq != std::wstring::npos && eq + 1 < line.size() - 1 && line[eq + 1] == L'"' && line.back() == L'"') {
-    line.erase(line.size() - 1);
-    line.erase(eq + 1, 1);
+  const std::wstring_view t = TrimBlanks(raw);
+  // The "=" of the line as trimmed, when it is before the comment.
+  const std::size_t at = eq < raw.size() ? eq - static_cast<std::size_t>(t.data() - raw.data()) : std::wstring_view::npos;
+  if (at != std::wstring_view::npos && at + 1 < t.size() - 1 && t[at + 1] == L'"' && t.back() == L'"') {
+    std::wstring quoted;
+    quoted.reserve(t.size() - 2);
+    quoted.append(t.substr(0, at + 1));
+    quoted.append(t.substr(at + 2, t.size() - at - 3));
+    line = std::move(quoted);
+  } else if (line.capacity() >= t.size()) {
+    line.assign(t);
+  } else {
+    line = std::wstring(t);
   }
   return true;
 }
