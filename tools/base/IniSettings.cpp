@@ -148,6 +148,7 @@ struct ConfigState {
   // Reading: the file's bytes, its whole text, the reading position and the current line.
   std::string bytes;
   std::wstring text;
+  bool textLent = false;  // the text is the kept read's (LastRead), given back on closing
   std::size_t pos = 0;
   std::wstring line;
   std::size_t lineStart = 0;  // where the current line starts
@@ -204,7 +205,7 @@ bool ReadsLastFromStart() {
   const ConfigState& s = S();
   const LastRead& last = Last();
   return s.mode == OpenMode::Read && s.pos == 0 && s.line.empty() && !last.fileName.empty() &&
-         last.fileName == s.fileName && last.text.size() == s.text.size();
+         last.fileName == s.fileName && s.textLent;
 }
 
 // Forgets the file read last, and so what the cache was lent of it.
@@ -214,6 +215,7 @@ void ForgetLast() {
   last = LastRead();
   last.keeping = keeping;
   S().lent = false;
+  S().textLent = false;
 }
 
 std::wstring_view TrimBlanks(std::wstring_view s) {
@@ -493,6 +495,8 @@ int CloseOpenFile() {
   s.mode = OpenMode::None;
   s.bytes.clear();
   s.bytes.shrink_to_fit();
+  if (s.textLent) Last().text = std::move(s.text);
+  s.textLent = false;
   s.text.clear();
   s.text.shrink_to_fit();
   s.out.clear();
@@ -536,7 +540,8 @@ int config_openIniFile() {
   if (!file_exists(s.fileName.c_str()) || !tw::ReadFileBytes(s.fileName, bytes)) return 0;
   LastRead& last = Last();
   if (!last.fileName.empty() && last.fileName == s.fileName && last.bytes == bytes) {
-    s.text = last.text;
+    s.text = std::move(last.text);
+    s.textLent = true;
     s.longLines = last.longLines;
   } else {
     file_decodeMarkedText(bytes, s.text);
@@ -545,7 +550,7 @@ int config_openIniFile() {
     if (last.keeping > 0 && bytes.size() <= kRememberedBytes) {
       last.fileName = s.fileName;
       last.bytes = bytes;
-      last.text = s.text;
+      s.textLent = true;
       last.longLines = s.longLines;
     }
   }
