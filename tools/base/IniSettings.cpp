@@ -189,6 +189,10 @@ struct LastRead {
   std::string bytes;
   std::wstring text;
   std::vector<int> longLines;
+  // The text's group lines, once a reader has indexed them (lent with the text).
+  bool indexed = false;
+  std::vector<GroupLine> groupLines;
+  NameIndex groupLinesByName;
   bool loaded = false;
   std::vector<std::unique_ptr<config_group>> groups;
   NameIndex byName;
@@ -495,7 +499,15 @@ int CloseOpenFile() {
   s.mode = OpenMode::None;
   s.bytes.clear();
   s.bytes.shrink_to_fit();
-  if (s.textLent) Last().text = std::move(s.text);
+  if (s.textLent) {
+    LastRead& last = Last();
+    last.text = std::move(s.text);
+    if (s.indexed) {
+      last.groupLines = std::move(s.groupLines);
+      last.groupLinesByName = std::move(s.groupLinesByName);
+      last.indexed = true;
+    }
+  }
   s.textLent = false;
   s.text.clear();
   s.text.shrink_to_fit();
@@ -542,6 +554,12 @@ int config_openIniFile() {
   if (!last.fileName.empty() && last.fileName == s.fileName && last.bytes == bytes) {
     s.text = std::move(last.text);
     s.textLent = true;
+    if (last.indexed) {
+      s.groupLines = std::move(last.groupLines);
+      s.groupLinesByName = std::move(last.groupLinesByName);
+      s.indexed = true;
+      last.indexed = false;
+    }
     s.longLines = last.longLines;
   } else {
     file_decodeMarkedText(bytes, s.text);

@@ -509,4 +509,14 @@ TEST_F(IniSettings, KeptReadsReadAFileAsItIsNow) {
   EXPECT_EQ(config_loadGroup(L"GNSS01"), 1);
   EXPECT_STREQ(config_getItemValue(L"GNSS01", L"Name"), L"Base");
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Units"), L"2");
+  // Read again, the file's group lines are where the first reading found them.
+  config_freeAll();
+  config_setIniFileName(L"\\Tarnwell.ini");
+  ASSERT_EQ(config_openIniFile(), 1);
+  EXPECT_EQ(config_loadGroup(L"SETTINGS"), 1);
+  EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Units"), L"2");
+  EXPECT_EQ(config_damagedGroupLine(L"SETTINGX"), 1);
+  EXPECT_EQ(config_damagedGroupLine(L"GNSS01"), 0);
+  EXPECT_EQ(config_loadGroup(L"GNSS01"), 1);
+  EXPECT_STREQ(config_getItemValue(L"GNSS01", L"Name"), L"Base");
 }
