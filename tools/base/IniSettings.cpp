@@ -88,7 +88,15 @@ class NameIndex {
   std::size_t used_ = 0;
 };
 
-std::size_t KeyHash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
+// FNV-1a over the key's characters.
+std::size_t KeyHash(std::wstring_view key) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const wchar_t c : key) {
+    h ^= static_cast<uint64_t>(c);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
 
 // Letter case does not tell groups apart.
 wchar_t Lower(wchar_t c) {
