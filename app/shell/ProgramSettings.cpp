@@ -13,6 +13,7 @@
 #include "platform/system/Files.h"
 #include "platform/system/HostNames.h"
 #include "platform/system/SystemError.h"
+#include "platform/system/TextCodec.h"
 #include "tools/base/IniSettings.h"
 #include "tools/base/RawLineCipher.h"
 
@@ -60,8 +61,14 @@ void PutDbl(const wchar_t* g, const wchar_t* k, double v) { config_setItemValue(
 
 // A name as the file's bytes give it: up to a zero byte, each byte a Windows-1252 character.
 CString NameOfBytes(std::string_view bytes) {
-  bytes = bytes.substr(0, bytes.find('\0'));
-  return CString(bytes.data(), static_cast<int>(bytes.size()));
+  std::wstring name(bytes.size(), L'\0');
+  std::size_t n = 0;
+  for (; n < bytes.size() && bytes[n] != '\0'; ++n) {
+    const auto byte = static_cast<unsigned char>(bytes[n]);
+    name[n] = byte < 0x80 ? static_cast<wchar_t>(byte) : tw::WideCharFromAnsi(byte);
+  }
+  name.resize(n);
+  return CString(std::move(name));
 }
 
 // Group and item names of a settings file's bytes in file order, for the groups this program
@@ -491,7 +498,7 @@ int settings_load(const CString& path, ProgramSettings& s) {
 
   // Everything else (key map, instrument and receiver profiles) is carried over as found.
   r.keptGroups.clear();
-  for (const auto& [group, items] : ScanNames(config_readBytes())) {
+  for (auto& [group, items] : ScanNames(config_readBytes())) {
     if (IsOwnGroup(group)) continue;
     bool seen = false;
     for (const auto& k : r.keptGroups) seen = seen || k.first.CompareNoCase(group) == 0;
@@ -502,14 +509,15 @@ int settings_load(const CString& path, ProgramSettings& s) {
     std::size_t size = 16;
     while (size < 2 * items.size()) size *= 2;
     std::vector<std::size_t> seenAt(size, 0);  // an item's place in values plus one
-    for (const CString& item : items) {
+    for (CString& item : items) {
       std::size_t at = NameHash(item) & (size - 1);
       while (seenAt[at] != 0 && !(values[seenAt[at] - 1].first == item)) at = (at + 1) & (size - 1);
       if (seenAt[at] != 0) continue;
-      values.emplace_back(item, CString(config_getItemValue(group, item)));
+      CString value(config_getItemValue(group, item));
+      values.emplace_back(std::move(item), std::move(value));
       seenAt[at] = values.size();
     }
-    r.keptGroups.emplace_back(group, std::move(values));
+    r.keptGroups.emplace_back(std::move(group), std::move(values));
   }
   config_freeAll();
   s = std::move(r);

@@ -318,7 +318,8 @@ bool TakeLine(std::wstring_view raw, std::wstring& line) {
   if (raw.empty() && semi == 0) return false;
   const std::wstring_view t = TrimBlanks(raw);
   // The "=" of the line as trimmed, when it is before the comment.
-  const std::size_t at = eq < raw.size() ? eq - static_cast<std::size_t>(t.data() - raw.data()) : std::wstring_view::npos;
+  const std::size_t at =
+      eq < raw.size() ? eq - static_cast<std::size_t>(t.data() - raw.data()) : std::wstring_view::npos;
   if (at != std::wstring_view::npos && at + 1 < t.size() - 1 && t[at + 1] == L'"' && t.back() == L'"') {
     std::wstring quoted;
     quoted.reserve(t.size() - 2);
