@@ -26,9 +26,12 @@ char AnsiCharFromWide(wchar_t ch) {
 }
 
 std::wstring AnsiToWide(std::string_view ansi) {
-  std::wstring out;
-  out.reserve(ansi.size());
-  for (char c : ansi) out.push_back(WideCharFromAnsi(static_cast<unsigned char>(c)));
+  std::wstring out(ansi.size(), L'\0');
+  wchar_t* to = out.data();
+  for (const char c : ansi) {
+    const auto byte = static_cast<unsigned char>(c);
+    *to++ = byte < 0x80 ? static_cast<wchar_t>(byte) : WideCharFromAnsi(byte);
+  }
   return out;
 }
 

@@ -82,7 +82,26 @@ std::wstring DecodeText(std::string_view bytes, bool guess) {
   return tw::AnsiToWide(bytes);
 }
 
+bool HasMark(std::string_view bytes) {
+  return (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF &&
+          static_cast<unsigned char>(bytes[1]) == 0xFE) ||
+         (bytes.size() >= 3 && bytes.substr(0, 3) == "\xEF\xBB\xBF");
+}
+
 void DecodeLines(std::string_view bytes, std::wstring& text, bool guess) {
+  if (!HasMark(bytes) && !(guess && LooksLikeUtf8(bytes))) {
+    // Windows-1252, decoded and its CR LF made LF in one pass.
+    text.assign(bytes.size(), L'\0');
+    wchar_t* to = text.data();
+    const std::size_t n = bytes.size();
+    for (std::size_t i = 0; i < n; ++i) {
+      const auto byte = static_cast<unsigned char>(bytes[i]);
+      if (byte == '\r' && i + 1 < n && bytes[i + 1] == '\n') continue;
+      *to++ = byte < 0x80 ? static_cast<wchar_t>(byte) : tw::WideCharFromAnsi(byte);
+    }
+    text.resize(static_cast<std::size_t>(to - text.data()));
+    return;
+  }
   std::wstring decoded = DecodeText(bytes, guess);
   text.clear();
   text.reserve(decoded.size());

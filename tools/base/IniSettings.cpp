@@ -88,7 +88,15 @@ class NameIndex {
   std::size_t used_ = 0;
 };
 
-std::size_t KeyHash(std::wstring_view key) { return std::hash<std::wstring_view>()(key); }
+// FNV-1a over the key's characters.
+std::size_t KeyHash(std::wstring_view key) {
+  uint64_t h = 1469598103934665603ULL;
+  for (const wchar_t c : key) {
+    h ^= static_cast<uint64_t>(c);
+    h *= 1099511628211ULL;
+  }
+  return static_cast<std::size_t>(h ^ (h >> 32));
+}
 
 // Letter case does not tell groups apart.
 wchar_t Lower(wchar_t c) {
@@ -145,8 +153,10 @@ struct GroupLine {
 struct ConfigState {
   std::wstring fileName;
   OpenMode mode = OpenMode::None;
-  // Reading: the whole file, the reading position and the current line.
+  // Reading: the file's bytes, its whole text, the reading position and the current line.
+  std::string bytes;
   std::wstring text;
+  bool textLent = false;  // the text is the kept read's (LastRead), given back on closing
   std::size_t pos = 0;
   std::wstring line;
   std::size_t lineStart = 0;  // where the current line starts
@@ -165,6 +175,9 @@ struct ConfigState {
   std::vector<std::unique_ptr<config_group>> groups;
   NameIndex byName;
   config_group* current = nullptr;
+  // Whether the cache holds, unchanged, the groups that loading all of the file read last gave
+  // (see LastRead): they go back there when the cache is freed.
+  bool lent = false;
 };
 
 ConfigState& S() {
@@ -174,7 +187,9 @@ ConfigState& S() {
 
 // While reads are kept (config_keepReads), the file read last as it was read: its bytes,
 // their text and long lines, and the groups that loading all of them into an empty cache
-// gave. Only a file of up to kRememberedBytes is kept.
+// gave. Only a file of up to kRememberedBytes is kept. The groups are lent to the cache
+// rather than copied: a cache that is freed unchanged gives them back, one that changes keeps
+// them and the next loading reads the text again.
 constexpr std::size_t kRememberedBytes = 256 * 1024;
 struct LastRead {
   int keeping = 0;
@@ -182,6 +197,10 @@ struct LastRead {
   std::string bytes;
   std::wstring text;
   std::vector<int> longLines;
+  // The text's group lines, once a reader has indexed them (lent with the text).
+  bool indexed = false;
+  std::vector<GroupLine> groupLines;
+  NameIndex groupLinesByName;
   bool loaded = false;
   std::vector<std::unique_ptr<config_group>> groups;
   NameIndex byName;
@@ -198,14 +217,17 @@ bool ReadsLastFromStart() {
   const ConfigState& s = S();
   const LastRead& last = Last();
   return s.mode == OpenMode::Read && s.pos == 0 && s.line.empty() && !last.fileName.empty() &&
-         last.fileName == s.fileName && last.text.size() == s.text.size();
+         last.fileName == s.fileName && s.textLent;
 }
 
-std::vector<std::unique_ptr<config_group>> CopyGroups(const std::vector<std::unique_ptr<config_group>>& from) {
-  std::vector<std::unique_ptr<config_group>> out;
-  out.reserve(from.size());
-  for (const auto& g : from) out.push_back(std::make_unique<config_group>(*g));
-  return out;
+// Forgets the file read last, and so what the cache was lent of it.
+void ForgetLast() {
+  LastRead& last = Last();
+  const int keeping = last.keeping;
+  last = LastRead();
+  last.keeping = keeping;
+  S().lent = false;
+  S().textLent = false;
 }
 
 std::wstring_view TrimBlanks(std::wstring_view s) {
@@ -237,7 +259,7 @@ std::vector<int> LongLines(const std::wstring& text) {
 // than CONFIG_MAX_LINE is never split into lines of its own: it is read as an empty line,
 // or, when it starts a group, as a group line without a name, so that the items under it
 // belong to no group rather than to the group before it.
-bool ReadChunk(std::wstring& chunk) {
+bool ReadChunk(std::wstring_view& chunk) {
   ConfigState& s = S();
   if (s.pos >= s.text.size()) return false;
   s.lineStart = s.pos;
@@ -245,9 +267,9 @@ bool ReadChunk(std::wstring& chunk) {
   const std::size_t end = lf == std::wstring::npos ? s.text.size() : lf;
   if (TooLong(end - s.pos)) {
     const std::size_t first = s.text.find_first_not_of(L" \t", s.pos);
-    chunk.assign(first < end && s.text[first] == kGroupStart ? L"[" : L"");
+    chunk = first < end && s.text[first] == kGroupStart ? std::wstring_view(L"[") : std::wstring_view();
   } else {
-    chunk.assign(s.text, s.pos, end - s.pos);
+    chunk = std::wstring_view(s.text.data() + s.pos, end - s.pos);
   }
   s.pos = end == s.text.size() ? end : end + 1;
   return true;
@@ -285,24 +307,39 @@ bool ReadQuotedItem(std::wstring_view raw, std::wstring& line) {
   return true;
 }
 
-// Reads the next line with its comment cut, trimmed, and quotes taken off its value.
-bool ReadLine(std::wstring& line) {
-  std::wstring chunk;
-  for (;;) {
-    if (!ReadChunk(chunk)) return false;
-    std::wstring_view raw(chunk);
-    if (ReadQuotedItem(raw, line)) return true;
-    const std::size_t semi = raw.find(kComment);
-    if (semi != std::wstring_view::npos) raw = raw.substr(0, semi);
-    if (raw.empty() && semi == 0) continue;  // a whole-line comment
-    line.assign(TrimBlanks(raw));
-    const std::size_t eq = line.find(L'=');
-    if (eq != std::wstring::npos && eq + 1 < line.size() - 1 && line[eq + 1] == L'"' && line.back() == L'"') {
-      line.erase(line.size() - 1);
-      line.erase(eq + 1, 1);
-    }
+// The line a physical line reads as: its comment cut, trimmed, and quotes taken off its
+// value; false for a whole-line comment.
+bool TakeLine(std::wstring_view raw, std::wstring& line) {
+  const std::size_t eq = raw.find(L'=');
+  if (eq != std::wstring_view::npos && eq + 1 < raw.size() && raw[eq + 1] == L'"' && ReadQuotedItem(raw, line))
     return true;
+  const std::size_t semi = raw.find(kComment);
+  if (semi != std::wstring_view::npos) raw = raw.substr(0, semi);
+  if (raw.empty() && semi == 0) return false;
+  const std::wstring_view t = TrimBlanks(raw);
+  // The "=" of the line as trimmed, when it is before the comment.
+  const std::size_t at =
+      eq < raw.size() ? eq - static_cast<std::size_t>(t.data() - raw.data()) : std::wstring_view::npos;
+  if (at != std::wstring_view::npos && at + 1 < t.size() - 1 && t[at + 1] == L'"' && t.back() == L'"') {
+    std::wstring quoted;
+    quoted.reserve(t.size() - 2);
+    quoted.append(t.substr(0, at + 1));
+    quoted.append(t.substr(at + 2, t.size() - at - 3));
+    line = std::move(quoted);
+  } else if (line.capacity() >= t.size()) {
+    line.assign(t);
+  } else {
+    line = std::wstring(t);
   }
+  return true;
+}
+
+// Reads the next line that is not a whole-line comment.
+bool ReadLine(std::wstring& line) {
+  std::wstring_view chunk;
+  while (ReadChunk(chunk))
+    if (TakeLine(chunk, line)) return true;
+  return false;
 }
 
 bool IsGroupLine(const std::wstring& line) { return !line.empty() && line[0] == kGroupStart; }
@@ -331,7 +368,7 @@ config_group* LookUp(LPCTSTR name) {
   ConfigState& s = S();
   if (name == nullptr) return nullptr;
   const std::wstring_view wanted(name);
-  if (s.current != nullptr && EqualNoCase(s.current->name, wanted)) return s.current;
+  if (s.current != nullptr && (s.current->name == wanted || EqualNoCase(s.current->name, wanted))) return s.current;
   const std::size_t at =
       s.byName.Find(NameHash(wanted), [&](std::size_t k) { return EqualNoCase(s.groups[k]->name, wanted); });
   s.current = at == NameIndex::npos ? nullptr : s.groups[at].get();
@@ -350,6 +387,7 @@ config_group* LookUpOrCreate(LPCTSTR name) {
   if (config_group* g = LookUp(name)) return g;
   if (!GroupNameAllowed(name)) return nullptr;
   ConfigState& s = S();
+  s.lent = false;
   auto g = std::make_unique<config_group>();
   g->name = name;
   s.byName.Insert(NameHash(g->name), s.groups.size());
@@ -361,6 +399,7 @@ config_group* LookUpOrCreate(LPCTSTR name) {
 // A keyed line replaces the item's line, which may have been written by hand with blanks
 // before its "="; any other line is appended.
 void StoreLine(config_group& g, std::wstring line) {
+  S().lent = false;
   std::wstring_view key;
   if (KeyOf(line, key)) {
     const std::size_t hash = KeyHash(key);
@@ -377,11 +416,17 @@ void StoreLine(config_group& g, std::wstring line) {
 void ReadItems(config_group* g) {
   ConfigState& s = S();
   s.line.clear();
-  while (ReadLine(s.line)) {
-    if (IsGroupLine(s.line)) return;
-    if (!s.line.empty() && g != nullptr) StoreLine(*g, s.line);
+  std::wstring line;
+  while (ReadLine(line)) {
+    if (IsGroupLine(line)) {
+      s.line = std::move(line);
+      return;
+    }
+    if (!line.empty() && g != nullptr) {
+      StoreLine(*g, std::move(line));
+      line = std::wstring();
+    }
   }
-  s.line.clear();
 }
 
 // The first line of the group that starts with "item=". A line that does is the one its key
@@ -461,6 +506,18 @@ int CloseOpenFile() {
   int ok = 1;
   if (s.mode == OpenMode::Write) ok = file_writeWideText(s.writePath.c_str(), s.out);
   s.mode = OpenMode::None;
+  s.bytes.clear();
+  s.bytes.shrink_to_fit();
+  if (s.textLent) {
+    LastRead& last = Last();
+    last.text = std::move(s.text);
+    if (s.indexed) {
+      last.groupLines = std::move(s.groupLines);
+      last.groupLinesByName = std::move(s.groupLinesByName);
+      last.indexed = true;
+    }
+  }
+  s.textLent = false;
   s.text.clear();
   s.text.shrink_to_fit();
   s.out.clear();
@@ -504,21 +561,27 @@ int config_openIniFile() {
   if (!file_exists(s.fileName.c_str()) || !tw::ReadFileBytes(s.fileName, bytes)) return 0;
   LastRead& last = Last();
   if (!last.fileName.empty() && last.fileName == s.fileName && last.bytes == bytes) {
-    s.text = last.text;
+    s.text = std::move(last.text);
+    s.textLent = true;
+    if (last.indexed) {
+      s.groupLines = std::move(last.groupLines);
+      s.groupLinesByName = std::move(last.groupLinesByName);
+      s.indexed = true;
+      last.indexed = false;
+    }
     s.longLines = last.longLines;
   } else {
     file_decodeMarkedText(bytes, s.text);
     s.longLines = LongLines(s.text);
-    const int keeping = last.keeping;
-    last = LastRead();
-    last.keeping = keeping;
-    if (keeping > 0 && bytes.size() <= kRememberedBytes) {
+    ForgetLast();
+    if (last.keeping > 0 && bytes.size() <= kRememberedBytes) {
       last.fileName = s.fileName;
-      last.bytes = std::move(bytes);
-      last.text = s.text;
+      last.bytes = bytes;
+      s.textLent = true;
       last.longLines = s.longLines;
     }
   }
+  s.bytes = std::move(bytes);
   s.pos = 0;
   s.line.clear();
   s.mode = OpenMode::Read;
@@ -547,8 +610,12 @@ int config_loadAllGroups() {
   const bool fresh = s.groups.empty() && ReadsLastFromStart();
   LastRead& last = Last();
   if (fresh && last.loaded) {
-    s.groups = CopyGroups(last.groups);
-    s.byName = last.byName;
+    s.groups = std::move(last.groups);
+    s.byName = std::move(last.byName);
+    last.groups.clear();
+    last.byName.Clear();
+    last.loaded = false;
+    s.lent = true;
     s.current = nullptr;
     s.pos = s.text.size();
     s.lineStart = last.lineStart;
@@ -560,10 +627,8 @@ int config_loadAllGroups() {
     ReadItems(g);
   }
   if (fresh) {
-    last.groups = CopyGroups(s.groups);
-    last.byName = s.byName;
     last.lineStart = s.lineStart;
-    last.loaded = true;
+    s.lent = true;
   }
   return 1;
 }
@@ -579,8 +644,12 @@ void IndexGroupLines() {
   const std::wstring line = s.line;
   s.pos = 0;
   std::wstring read;
-  while (ReadLine(read)) {
-    if (!IsGroupLine(read)) continue;
+  std::wstring_view chunk;
+  while (ReadChunk(chunk)) {
+    // Only a line whose first character after blanks is "[" reads as a group line.
+    const std::size_t lead = chunk.find_first_not_of(L" \t");
+    if (lead == std::wstring_view::npos || chunk[lead] != kGroupStart) continue;
+    if (!TakeLine(chunk, read) || !IsGroupLine(read)) continue;
     const std::size_t number = s.groupLines.size();
     GroupLine g{GroupName(read), s.lineStart, s.pos};
     g.last = number;
@@ -756,10 +825,12 @@ int config_damage(int* line) {
     std::wstring_view raw(text.data() + pos, end - pos);
     if (!raw.empty() && raw.back() == L'\r') raw.remove_suffix(1);
     // The decoder gives U+FFFD for bytes the file's encoding does not define.
-    for (wchar_t c : raw)
+    for (wchar_t c : raw) {
+      if (c >= 0x20 && c < 0x7F) continue;  // printable ASCII, the most of any file
       if ((c < 0x20 && c != L'\t') || c == 0x7F || c == 0xFFFD || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 ||
           c == 0x9D)
         return answer(CONFIG_DAMAGE_BYTES, number);
+    }
     if (lf == std::wstring::npos) return answer(CONFIG_DAMAGE_CUT, number);
     if (TooLong(end - pos)) return answer(CONFIG_DAMAGE_LONG, number);
     const std::wstring_view t = TrimBlanks(raw);
@@ -808,17 +879,34 @@ int config_damagedGroupLine(LPCTSTR group) {
   return 0;
 }
 
+std::string_view config_readBytes() {
+  const ConfigState& s = S();
+  return s.mode == OpenMode::Read ? std::string_view(s.bytes) : std::string_view();
+}
+
 int config_closeFile() { return CloseOpenFile(); }
 
 void config_keepReads(int keep) {
   LastRead& last = Last();
   last.keeping += keep ? 1 : -1;
-  if (last.keeping <= 0) last = LastRead();
+  if (last.keeping <= 0) {
+    last.keeping = 0;
+    ForgetLast();
+  }
 }
 
 int config_freeAll() {
   const int ok = CloseOpenFile();
   ConfigState& s = S();
+  if (s.lent) {
+    // Given back as they were made: no item found yet.
+    LastRead& last = Last();
+    for (const auto& g : s.groups) g->hint = 0;
+    last.groups = std::move(s.groups);
+    last.byName = std::move(s.byName);
+    last.loaded = true;
+    s.lent = false;
+  }
   s.groups.clear();
   s.byName.Clear();
   s.current = nullptr;

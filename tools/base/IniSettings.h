@@ -19,6 +19,8 @@
 //
 // Not thread-safe: one thread at a time, one open-to-free sequence at a time.
 
+#include <string_view>
+
 #include "platform/framework/values/NullValue.h"
 #include "platform/framework/values/WinTypes.h"
 
@@ -107,6 +109,10 @@ int config_damage(int* line);
 // (a byte changed, lost or added; letter case aside), while the file holds no group of that
 // name. 0 when there is none, or no file is open for reading.
 int config_damagedGroupLine(LPCTSTR group);
+
+// The bytes of the file open for reading as they were read (empty when none is open); valid
+// until the file is closed.
+std::string_view config_readBytes();
 
 // Closes the open file, replacing the file on disk when it was opened for writing; the cache
 // stays. 0 when that save failed (the old file is then unchanged), else 1.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/shell/AdminPassword.h"
 #include "app/shell/ProgramSettings.h"
@@ -409,4 +410,70 @@ TEST_F(ShellTest, ADamagedGroupLineIsKeptAsideWithAMessage) {
   }
   EXPECT_GT(reset, 20);  // most damage does reset the group: the check above has work to do
   app.Settings() = ProgramSettings();
+}
+
+namespace {
+
+// The kept groups as one line of text: each group's name and its items with their values,
+// every character outside printable ASCII as <hex>.
+std::string KeptGroupsText(const ProgramSettings& s) {
+  std::string out;
+  auto put = [&out](const CString& text) {
+    for (int i = 0; i < text.GetLength(); ++i) {
+      const wchar_t c = text[i];
+      if (c >= 0x20 && c < 0x7F && c != L'<') {
+        out += static_cast<char>(c);
+      } else {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "<%X>", static_cast<unsigned>(c));
+        out += hex;
+      }
+    }
+  };
+  for (const auto& [group, items] : s.keptGroups) {
+    out += '[';
+    put(group);
+    out += ']';
+    for (const auto& [item, value] : items) {
+      put(item);
+      out += '=';
+      put(value);
+      out += '|';
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+// The groups the program keeps without knowing them take their item names from the file's
+// lines, odd ones too, in file order and in the file's encoding.
+TEST_F(ShellTest, KeptGroupsTakeTheirItemNamesFromOddLinesByTheSameRules) {
+  const std::string longLine = "Long=" + std::string(2100, 'x') + "\n";
+  const std::string utf16 = std::string("\xFF\xFE[\0K\0]\0\r\0\n\0a\0=\0\x31\0\r\0\n\0", 22);
+  const struct {
+    std::string file;
+    std::string kept;
+  } cases[] = {
+      {"before=1\n[SETTINGS]\nDataPath=\\x\n[P]\n  a = 1 \n\tb\t=2\n;c=3\n  ;d=4\ne=5 ;note\n=6\nnoequals\n"
+       "[Q\nf=7\n",
+       "[P]a=|b=|e=5|f=|"},
+      {"[P]\r\nq=\"a;b\" \r\nr= \" two \"\r\ns=\"\"\r\nt=x\"y\"\r\n", "[P]q=a;b|r= \" two \"|s=|t=x\"y\"|"},
+      {"[P]\na;b=1\nc=d=2\n[x=3\n[R]\nv=1\nv=2\n[p]\nw=3\n", "[P]a;b=|c=d=2|[R]v=2|"},
+      {"[P]\n" + longLine + "after=1\n[" + std::string(2100, 'G') + "]\nunder=2\n[S]\nlast=3",
+       "[P]Long=|after=1|[" + std::string(2100, 'G') + "]under=|[S]last=3|"},
+      {"\xEF\xBB\xBF[P]\nCaf\xC3\xA9=1\nplain=2\n[\xC3\x9C]\nx=3\n", "[<C3><153>]x=|"},
+      {"[P]\nCaf\xE9=1\n\x80uro=2\n[\xDC]\nx=3\n", "[P]Caf<E9>=1|<20AC>uro=2|[<DC>]x=3|"},
+      {"[P]\na" + std::string(1, '\0') + "b=1\nc=2\n[]\nd=3\n[ T ]\ne=4\n[U] tail\nf=5\n",
+       "[P]a=|c=2|[]d=|[ T ]e=4|[U]f=|"},
+      {"  [V]  \t\r\n   g=1\r\r\nh \t\r=2\r\n[W]]\n[W]\ni=3\n\r\n \t \n[X]\nj=\"4\"",
+       "[V]g=1<D>|h <9><D>=2|[W][X]j=4|"},
+      {utf16, ""},
+  };
+  for (const auto& c : cases) {
+    Write("Programs/Tarnwell.ini", c.file);
+    ProgramSettings s;
+    ASSERT_EQ(settings_load(kIni, s), 1);
+    EXPECT_EQ(KeptGroupsText(s), c.kept) << c.file.substr(0, 40);
+  }
 }

@@ -8,6 +8,7 @@
 #include "tools/base/FileUtils.h"
 #include "tools/base/MemArray.h"
 #include "tools/base/TextUtils.h"
+#include "platform/system/TextCodec.h"
 #include "testing/TempDeviceRoot.h"
 
 using tw::testing::TempDeviceRoot;
@@ -112,6 +113,26 @@ TEST_F(FileHelpers, WrittenTextReadsBackInTheEncodingItWasWrittenIn) {
   ASSERT_EQ(file_readMarkedText(L"\\t.txt", text), 1);
   EXPECT_EQ(text, L"caf\u00c3\u00a9\n");
   EXPECT_EQ(file_readMarkedText(L"\\nothing.txt", text), 0);
+}
+
+// Unmarked bytes are Windows-1252 with each CR LF read as LF: every byte, CRs that end no
+// line, zero bytes and a last line without its line end.
+TEST(TextDecoding, UnmarkedBytesAreWindows1252WithCrLfAsLf) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every.push_back(static_cast<char>(b));
+  const std::string cases[] = {
+      every, "a\r\nb\rc\n\rd\r\r\ne\r",          std::string("x\0y\r\n\0", 6), "\r\n\r\n", "\r",
+      "",    "caf\xE9=\x80\x81\x8D\x9F\xFF\r\n",
+  };
+  for (const std::string& bytes : cases) {
+    std::wstring expected;
+    const std::wstring wide = tw::AnsiToWide(bytes);
+    for (std::size_t i = 0; i < wide.size(); ++i)
+      if (!(wide[i] == L'\r' && i + 1 < wide.size() && wide[i + 1] == L'\n')) expected += wide[i];
+    std::wstring text = L"left over";
+    file_decodeMarkedText(bytes, text);
+    EXPECT_EQ(text, expected) << bytes.size();
+  }
 }
 
 TEST_F(FileHelpers, CogoResultsAreWrittenAsATitledBlock) {

@@ -482,6 +482,12 @@ TEST_F(IniSettings, KeptReadsReadAFileAsItIsNow) {
   // The reader changes its cache; the next reading starts from the file again.
   EXPECT_EQ(config_setItemValue(L"SETTINGS", L"Units", L"3"), 1);
   EXPECT_EQ(read(L"SETTINGS", L"Units"), L"1");
+  EXPECT_EQ(config_loadGroup(L"EXTRA"), 1);  // a group added to the cache
+  EXPECT_EQ(read(L"SETTINGS", L"Units"), L"1");
+  EXPECT_EQ(config_loadGroupTest(L"EXTRA"), 0);
+  EXPECT_EQ(config_setItemValue(L"GNSS01", L"Mode", L"2"), 1);  // an item added
+  EXPECT_EQ(read(L"GNSS01", L"Mode"), L"");
+  EXPECT_EQ(read(L"GNSS01", L"Name"), L"Rover");
 
   Write("Tarnwell.ini", "[SETTINGS]\nLanguage=ResEN.twr\nUnits=2\n[GNSS01]\nName=Rover\n");
   EXPECT_EQ(read(L"SETTINGS", L"Units"), L"2");
@@ -503,4 +509,14 @@ TEST_F(IniSettings, KeptReadsReadAFileAsItIsNow) {
   EXPECT_EQ(config_loadGroup(L"GNSS01"), 1);
   EXPECT_STREQ(config_getItemValue(L"GNSS01", L"Name"), L"Base");
   EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Units"), L"2");
+  // Read again, the file's group lines are where the first reading found them.
+  config_freeAll();
+  config_setIniFileName(L"\\Tarnwell.ini");
+  ASSERT_EQ(config_openIniFile(), 1);
+  EXPECT_EQ(config_loadGroup(L"SETTINGS"), 1);
+  EXPECT_STREQ(config_getItemValue(L"SETTINGS", L"Units"), L"2");
+  EXPECT_EQ(config_damagedGroupLine(L"SETTINGX"), 1);
+  EXPECT_EQ(config_damagedGroupLine(L"GNSS01"), 0);
+  EXPECT_EQ(config_loadGroup(L"GNSS01"), 1);
+  EXPECT_STREQ(config_getItemValue(L"GNSS01", L"Name"), L"Base");
 }
