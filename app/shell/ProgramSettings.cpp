@@ -1,19 +1,16 @@
 #include "app/shell/ProgramSettings.h"
 
 #include <charconv>
-#include <cstdint>
 #include <cwctype>
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <string_view>
 
 #include "app/shell/AdminPassword.h"
 #include "platform/system/DevicePath.h"
 #include "platform/system/Files.h"
 #include "platform/system/HostNames.h"
 #include "platform/system/SystemError.h"
-#include "platform/system/TextCodec.h"
 #include "tools/base/IniSettings.h"
 #include "tools/base/RawLineCipher.h"
 
@@ -32,17 +29,6 @@ bool IsOwnGroup(const CString& g) {
   return false;
 }
 
-// FNV-1a over the name's characters.
-std::size_t NameHash(const CString& name) {
-  std::uint64_t h = 1469598103934665603ULL;
-  const wchar_t* text = name.GetString();
-  for (int i = 0; i < name.GetLength(); ++i) {
-    h ^= static_cast<std::uint64_t>(text[i]);
-    h *= 1099511628211ULL;
-  }
-  return static_cast<std::size_t>(h ^ (h >> 32));
-}
-
 CString CutTo(const CString& s, int n) { return n > 0 && s.GetLength() > n ? s.Left(n) : s; }
 
 // --- writing ----------------------------------------------------------------------------------
@@ -58,51 +44,6 @@ void PutText(const wchar_t* g, const wchar_t* k, const CString& value) {
 void PutInt(const wchar_t* g, const wchar_t* k, int v) { config_setItemIntValue(g, k, v); }
 void PutSwitch(const wchar_t* g, const wchar_t* k, int v) { config_setItemBoolValue(g, k, v); }
 void PutDbl(const wchar_t* g, const wchar_t* k, double v) { config_setItemValue(g, k, settings_formatDouble(v)); }
-
-// A name as the file's bytes give it: up to a zero byte, each byte a Windows-1252 character.
-CString NameOfBytes(std::string_view bytes) {
-  std::wstring name(bytes.size(), L'\0');
-  std::size_t n = 0;
-  for (; n < bytes.size() && bytes[n] != '\0'; ++n) {
-    const auto byte = static_cast<unsigned char>(bytes[n]);
-    name[n] = byte < 0x80 ? static_cast<wchar_t>(byte) : tw::WideCharFromAnsi(byte);
-  }
-  name.resize(n);
-  return CString(std::move(name));
-}
-
-// Group and item names of a settings file's bytes in file order, for the groups this program
-// keeps without knowing them (its own groups are listed without their items). Values are
-// taken from the settings-file interface, which knows the quoting rules.
-std::vector<std::pair<CString, std::vector<CString>>> ScanNames(std::string_view bytes) {
-  std::vector<std::pair<CString, std::vector<CString>>> out;
-  auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  bool own = false;
-  for (std::size_t pos = 0; pos < bytes.size();) {
-    const std::size_t lf = bytes.find('\n', pos);
-    const std::size_t end = lf == std::string_view::npos ? bytes.size() : lf;
-    std::string_view line = bytes.substr(pos, end - pos);
-    pos = end + 1;
-    while (!line.empty() && (line.back() == '\r' || blank(line.back()))) line.remove_suffix(1);
-    const std::size_t b = line.find_first_not_of(" \t");
-    if (b == std::string_view::npos) continue;
-    line.remove_prefix(b);
-    if (line[0] == ';') continue;
-    if (line[0] == '[') {
-      const auto e = line.find(']');
-      if (e == std::string_view::npos) continue;
-      out.emplace_back(NameOfBytes(line.substr(1, e - 1)), std::vector<CString>{});
-      own = IsOwnGroup(out.back().first);
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (eq == std::string_view::npos || eq == 0 || out.empty() || own) continue;
-    std::string_view item = line.substr(0, eq);
-    while (!item.empty() && blank(item.back())) item.remove_suffix(1);
-    if (!item.empty()) out.back().second.emplace_back(NameOfBytes(item));
-  }
-  return out;
-}
 
 // --- folder names that are not UTF-8 -------------------------------------------------------------
 // A folder made elsewhere may have a name that is not UTF-8; each stray byte is held as the
@@ -498,25 +439,14 @@ int settings_load(const CString& path, ProgramSettings& s) {
 
   // Everything else (key map, instrument and receiver profiles) is carried over as found.
   r.keptGroups.clear();
-  for (auto& [group, items] : ScanNames(config_readBytes())) {
+  // The cache holds each group once (its parts and spellings gathered) and each of its items
+  // once, with the value that the file gives last.
+  for (const std::wstring& name : config_groupNames()) {
+    CString group(name.c_str());
     if (IsOwnGroup(group)) continue;
-    bool seen = false;
-    for (const auto& k : r.keptGroups) seen = seen || k.first.CompareNoCase(group) == 0;
-    if (seen) continue;
-    // An item named twice is taken once, where it is named first.
     ProgramSettings::Items values;
-    values.reserve(items.size());
-    std::size_t size = 16;
-    while (size < 2 * items.size()) size *= 2;
-    std::vector<std::size_t> seenAt(size, 0);  // an item's place in values plus one
-    for (CString& item : items) {
-      std::size_t at = NameHash(item) & (size - 1);
-      while (seenAt[at] != 0 && !(values[seenAt[at] - 1].first == item)) at = (at + 1) & (size - 1);
-      if (seenAt[at] != 0) continue;
-      CString value(config_getItemValue(group, item));
-      values.emplace_back(std::move(item), std::move(value));
-      seenAt[at] = values.size();
-    }
+    for (auto& [item, value] : config_items(name.c_str()))
+      values.emplace_back(CString(item.c_str()), CString(value.c_str()));
     r.keptGroups.emplace_back(std::move(group), std::move(values));
   }
   config_freeAll();

@@ -153,8 +153,7 @@ struct GroupLine {
 struct ConfigState {
   std::wstring fileName;
   OpenMode mode = OpenMode::None;
-  // Reading: the file's bytes, its whole text, the reading position and the current line.
-  std::string bytes;
+  // Reading: the whole file, the reading position and the current line.
   std::wstring text;
   bool textLent = false;  // the text is the kept read's (LastRead), given back on closing
   std::size_t pos = 0;
@@ -506,8 +505,6 @@ int CloseOpenFile() {
   int ok = 1;
   if (s.mode == OpenMode::Write) ok = file_writeWideText(s.writePath.c_str(), s.out);
   s.mode = OpenMode::None;
-  s.bytes.clear();
-  s.bytes.shrink_to_fit();
   if (s.textLent) {
     LastRead& last = Last();
     last.text = std::move(s.text);
@@ -576,12 +573,11 @@ int config_openIniFile() {
     ForgetLast();
     if (last.keeping > 0 && bytes.size() <= kRememberedBytes) {
       last.fileName = s.fileName;
-      last.bytes = bytes;
+      last.bytes = std::move(bytes);
       s.textLent = true;
       last.longLines = s.longLines;
     }
   }
-  s.bytes = std::move(bytes);
   s.pos = 0;
   s.line.clear();
   s.mode = OpenMode::Read;
@@ -879,9 +875,22 @@ int config_damagedGroupLine(LPCTSTR group) {
   return 0;
 }
 
-std::string_view config_readBytes() {
-  const ConfigState& s = S();
-  return s.mode == OpenMode::Read ? std::string_view(s.bytes) : std::string_view();
+std::vector<std::wstring> config_groupNames() {
+  std::vector<std::wstring> out;
+  out.reserve(S().groups.size());
+  for (const auto& g : S().groups) out.push_back(g->name);
+  return out;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>> config_items(LPCTSTR group) {
+  std::vector<std::pair<std::wstring, std::wstring>> out;
+  const config_group* g = LookUp(group);
+  if (g == nullptr) return out;
+  for (const std::wstring& line : g->lines) {
+    std::wstring_view key;
+    if (KeyOf(line, key) && !key.empty()) out.emplace_back(key, std::wstring_view(line).substr(line.find(L'=') + 1));
+  }
+  return out;
 }
 
 int config_closeFile() { return CloseOpenFile(); }

@@ -19,7 +19,9 @@
 //
 // Not thread-safe: one thread at a time, one open-to-free sequence at a time.
 
-#include <string_view>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/framework/values/NullValue.h"
 #include "platform/framework/values/WinTypes.h"
@@ -110,9 +112,12 @@ int config_damage(int* line);
 // name. 0 when there is none, or no file is open for reading.
 int config_damagedGroupLine(LPCTSTR group);
 
-// The bytes of the file open for reading as they were read (empty when none is open); valid
-// until the file is closed.
-std::string_view config_readBytes();
+// The cache's groups, in the order they were first read or made.
+std::vector<std::wstring> config_groupNames();
+// A group's items in the order of their lines, as the getters see them: of each line with a
+// key, the key (the text before its first "=", blanks before the "=" not counted) and the text
+// after the "=". Empty for a group the cache does not hold.
+std::vector<std::pair<std::wstring, std::wstring>> config_items(LPCTSTR group);
 
 // Closes the open file, replacing the file on disk when it was opened for writing; the cache
 // stays. 0 when that save failed (the old file is then unchanged), else 1.

@@ -446,9 +446,11 @@ std::string KeptGroupsText(const ProgramSettings& s) {
 
 }  // namespace
 
-// The groups the program keeps without knowing them take their item names from the file's
-// lines, odd ones too, in file order and in the file's encoding.
-TEST_F(ShellTest, KeptGroupsTakeTheirItemNamesFromOddLinesByTheSameRules) {
+// The groups the program keeps without knowing them take their items from the file's lines,
+// odd ones too, as the settings reader reads them: in file order and in the file's encoding,
+// a group's parts and spellings gathered, each item once with the value given last; comments,
+// lines without a key and the items of a group line without a name are not items.
+TEST_F(ShellTest, KeptGroupsTakeTheirItemsFromOddLinesAsTheReaderReadsThem) {
   const std::string longLine = "Long=" + std::string(2100, 'x') + "\n";
   const std::string utf16 = std::string("\xFF\xFE[\0K\0]\0\r\0\n\0a\0=\0\x31\0\r\0\n\0", 22);
   const struct {
@@ -457,23 +459,58 @@ TEST_F(ShellTest, KeptGroupsTakeTheirItemNamesFromOddLinesByTheSameRules) {
   } cases[] = {
       {"before=1\n[SETTINGS]\nDataPath=\\x\n[P]\n  a = 1 \n\tb\t=2\n;c=3\n  ;d=4\ne=5 ;note\n=6\nnoequals\n"
        "[Q\nf=7\n",
-       "[P]a=|b=|e=5|f=|"},
+       "[P]a= 1|b=2|e=5|[Q]f=7|"},
       {"[P]\r\nq=\"a;b\" \r\nr= \" two \"\r\ns=\"\"\r\nt=x\"y\"\r\n", "[P]q=a;b|r= \" two \"|s=|t=x\"y\"|"},
-      {"[P]\na;b=1\nc=d=2\n[x=3\n[R]\nv=1\nv=2\n[p]\nw=3\n", "[P]a;b=|c=d=2|[R]v=2|"},
-      {"[P]\n" + longLine + "after=1\n[" + std::string(2100, 'G') + "]\nunder=2\n[S]\nlast=3",
-       "[P]Long=|after=1|[" + std::string(2100, 'G') + "]under=|[S]last=3|"},
-      {"\xEF\xBB\xBF[P]\nCaf\xC3\xA9=1\nplain=2\n[\xC3\x9C]\nx=3\n", "[<C3><153>]x=|"},
+      {"[P]\na;b=1\nc=d=2\n[x=3\n[R]\nv=1\nv=2\n[p]\nw=3\n", "[P]c=d=2|w=3|[x=3][R]v=2|"},
+      {"[P]\n" + longLine + "after=1\n[" + std::string(2100, 'G') + "]\nunder=2\n[S]\nlast=3", "[P]after=1|[S]last=3|"},
+      {"\xEF\xBB\xBF[P]\nCaf\xC3\xA9=1\nplain=2\n[\xC3\x9C]\nx=3\n", "[P]Caf<E9>=1|plain=2|[<DC>]x=3|"},
       {"[P]\nCaf\xE9=1\n\x80uro=2\n[\xDC]\nx=3\n", "[P]Caf<E9>=1|<20AC>uro=2|[<DC>]x=3|"},
       {"[P]\na" + std::string(1, '\0') + "b=1\nc=2\n[]\nd=3\n[ T ]\ne=4\n[U] tail\nf=5\n",
-       "[P]a=|c=2|[]d=|[ T ]e=4|[U]f=|"},
+       "[P]a=1|c=2|[ T ]e=4|[U] tail]f=5|"},
       {"  [V]  \t\r\n   g=1\r\r\nh \t\r=2\r\n[W]]\n[W]\ni=3\n\r\n \t \n[X]\nj=\"4\"",
-       "[V]g=1<D>|h <9><D>=2|[W][X]j=4|"},
-      {utf16, ""},
+       "[V]g=1<D>|h <9><D>=2|[W]][W]i=3|[X]j=4|"},
+      {utf16, "[K]a=1|"},
   };
   for (const auto& c : cases) {
     Write("Programs/Tarnwell.ini", c.file);
     ProgramSettings s;
     ASSERT_EQ(settings_load(kIni, s), 1);
     EXPECT_EQ(KeptGroupsText(s), c.kept) << c.file.substr(0, 40);
+  }
+}
+
+// The groups the program keeps without knowing them come back from a save whole, whatever the
+// file's encoding and however their group lines are spelled: a file in UTF-16 (as controllers
+// write them), one the program itself wrote in UTF-8 for a name outside Windows-1252, a group
+// in two parts of the file, its name in another letter case, and a group line without its "]".
+TEST_F(ShellTest, KeptGroupsComeBackFromASaveWhole) {
+  auto utf16 = [](const std::wstring& text) {
+    std::string out = "\xFF\xFE";
+    for (const wchar_t c : text) {
+      out += static_cast<char>(c & 0xFF);
+      out += static_cast<char>((c >> 8) & 0xFF);
+    }
+    return out;
+  };
+  const struct {
+    std::string file;
+    std::string kept;
+  } cases[] = {
+      {utf16(L"[SETTINGS]\r\nTraceLog=NO\r\n[Kept]\r\nname=Stn 1\r\nh\u00F6he=1.5\r\n"),
+       "[Kept]name=Stn 1|h<F6>he=1.5|"},
+      {"\xEF\xBB\xBF[SETTINGS]\nTraceLog=NO\n[Stra\xC3\x9F"
+       "e]\nH\xC3\xB6he=12\nZiel=\xE2\x82\xAC\n",
+       "[Stra<DF>e]H<F6>he=12|Ziel=<20AC>|"},
+      {"[Kept]\na=1\n[Other]\nb=2\n[kept]\nc=3\n[Last\nd=4\n", "[Kept]a=1|c=3|[Other]b=2|[Last]d=4|"},
+  };
+  for (const auto& c : cases) {
+    Write("Programs/Tarnwell.ini", c.file);
+    ProgramSettings s;
+    ASSERT_EQ(settings_load(kIni, s), 1);
+    EXPECT_EQ(KeptGroupsText(s), c.kept) << "read: " << c.kept;
+    ASSERT_EQ(settings_save(kIni, s), 1);
+    ProgramSettings back;
+    ASSERT_EQ(settings_load(kIni, back), 1);
+    EXPECT_EQ(KeptGroupsText(back), c.kept) << "saved and read again: " << c.kept;
   }
 }
