@@ -21,6 +21,10 @@ namespace {
 // Posted by the worker to itself after the device reset: every buffer the reset returned is
 // queued before it.
 constexpr UINT kDrained = WM_USER + 0x155;
+// Posted to a playback's worker once its buffers are filled: the worker hands them to the
+// device itself, so that a buffer the device returns is refilled only after every buffer
+// before it has been queued (the samples reach the device in the file's order).
+constexpr UINT kStartPlaying = WM_USER + 0x156;
 
 void PutLe32(unsigned char* p, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) p[i] = static_cast<unsigned char>(v >> (8 * i));
@@ -102,6 +106,16 @@ struct CSound::Worker {
     if (msg.message == kDrained) {
       Finish();
       return false;
+    }
+    if (msg.message == kStartPlaying && !input) {
+      if (stopping) return true;  // stopped before it started: the drain ends it
+      const int queued = outstanding;
+      for (int i = 0; i < queued; ++i)
+        if (waveOutWrite(out, &headers[i], sizeof headers[i]) != MMSYSERR_NOERROR && --outstanding == 0) {
+          Finish();
+          return false;
+        }
+      return true;
     }
     if (msg.message == MM_WIM_DATA && input) {
       auto* h = reinterpret_cast<WAVEHDR*>(msg.lParam);
@@ -381,7 +395,7 @@ int CSound::Play() {
     return 0;
   }
   // Both buffers are filled before the first goes to the device: from then on only the
-  // worker reads the file.
+  // worker reads the file, and the worker queues them.
   int queued = 0;
   for (int i = 0; i < 2; ++i) {
     WAVEHDR& h = w->headers[i];
@@ -397,10 +411,7 @@ int CSound::Play() {
   w->outstanding = queued;
   w->armed = true;
   playing_ = true;
-  for (int i = 0; i < queued; ++i) {
-    if (waveOutWrite(w->out, &w->headers[i], sizeof w->headers[i]) != MMSYSERR_NOERROR && --w->outstanding == 0)
-      PostThreadMessage(w->threadId, kDrained, 0, 0);
-  }
+  PostThreadMessage(w->threadId, kStartPlaying, 0, 0);
   return 1;
 }
 
