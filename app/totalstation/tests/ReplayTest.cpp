@@ -137,7 +137,7 @@ TEST_F(ReplayFile, ALastLineWithoutLineEndKeepsItsLastCharacter) {
         "junk "
         "before\r\n$GPZDA,120000.00,01,01,2020,00,00*00\r\n$GPGGA,1\r\n$GPZDA,120001.00,01,01,2020,00,00*00\n$GPGGA,2");
   SteppingClock clock;
-  const auto got = Replay(L"\\r.log", clock);
+  const auto got = Replay(L"\\r.log", clock, 4);
   ASSERT_EQ(got.size(), 4u);
   EXPECT_EQ(got[1].text, "$GPGGA,1");
   EXPECT_EQ(got[3].text, "$GPGGA,2");
