@@ -137,7 +137,7 @@ void LineInstrumentSimulator::SendSpontaneous(const std::string& bytes) {
   if (family_ == Family::Mzq && bytes.rfind("*ST,", 0) == 0) {
     std::lock_guard<std::mutex> guard(lock_);
     if (commandMode_) {
-      heldRecords_ += bytes;
+      heldRecords_ = bytes;  // the latest reading, as the instrument has it when it streams again
       return;
     }
   }

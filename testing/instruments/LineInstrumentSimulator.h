@@ -101,8 +101,9 @@ class LineInstrumentSimulator {
   // answers nothing and closes its side of the line (PseudoTerminal::CloseMaster).
   void GoAwayAtNextRequest();
   // Sends bytes on its own (stream records, the remote measure key). The MZQ streams its
-  // records ("*ST,...") only outside its command mode: one sent between the program's "*ST0"
-  // and its "*ST1"/"*ST3" is held and goes out after the instrument has answered that request.
+  // records ("*ST,...") only outside its command mode: of those sent between the program's "*ST0"
+  // and its "*ST1"/"*ST3", the last is held and goes out after the instrument has answered that
+  // request (an instrument streams its current reading, not a backlog).
   void SendSpontaneous(const std::string& bytes);
   // Laser meters: the reading of the aimed target as the meter pushes it when its key is
   // pressed (the Disto's distance in mm; the Impulse's horizontal distance in metres). A Disto
@@ -160,7 +161,7 @@ class LineInstrumentSimulator {
   bool distanceMode_ = false;  // ETX instruments: "C067" answers with a distance record
   bool commandMode_ = false;   // MZQ: between "*ST0" and the answer to "*ST1"/"*ST3"
   bool resuming_ = false;      // MZQ: a "*ST1"/"*ST3" is being answered
-  std::string heldRecords_;    // MZQ: the records sent in command mode
+  std::string heldRecords_;    // MZQ: the last record sent in command mode
   std::string delayed_;        // sent on its own once delayedAt_ has passed
   std::chrono::steady_clock::time_point delayedAt_{};
   std::vector<std::string> acks_;    // ETX instruments: acknowledgements the program wrote back
