@@ -154,6 +154,45 @@ TEST(ScreenFlows, ProgramSettingsLeftUnchangedKeepEveryItem) {
   EXPECT_EQ(after.size(), before.size());
 }
 
+// A settings file in UTF-16 (with its byte-order mark, as a controller's tools write it) keeps
+// the groups the program does not know when the program saves it again: the surveyor opens the
+// program settings and leaves them with OK.
+TEST(ScreenFlows, ASettingsFileInUtf16KeepsTheGroupsTheProgramDoesNotKnow) {
+  DeviceFolder device;
+  ASSERT_TRUE(RunSession(device, [](Driver& d) {
+                NewMetricJob(d, L"Set2");
+                ExitProgram(d);
+              }).flowPassed);
+  std::string text = device.Read(device.Programs() / "Tarnwell.ini");
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
+  // Plain ASCII, so that each byte is one UTF-16 unit.
+  ASSERT_TRUE(std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }));
+  text += "[Crew]\r\nChief=A. Lee\r\nRadio=Ch 4\r\n";
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : text) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  device.Write(device.Programs() / "Tarnwell.ini", utf16);
+  const SessionResult r = RunSession(device, [](Driver& d) {
+    OpenJob(d, L"Set2");
+    d.Tap(L"Job");
+    d.WaitText(L"Open or new job");
+    d.Tap(L"Settings");
+    d.WaitText(L"Program settings");
+    d.Tap(L"Program settings");
+    d.WaitScreen(L"Program settings");
+    d.Tap(L"OK");
+    d.WaitGone(L"Program settings");
+    BackToMainMenu(d, L"Set2");
+    ExitProgram(d);
+  });
+  ASSERT_TRUE(r.flowPassed);
+  const std::string after = device.Read(device.Programs() / "Tarnwell.ini");
+  EXPECT_EQ(IniValue(after, "Crew", "Chief"), "A. Lee") << after;
+  EXPECT_EQ(IniValue(after, "Crew", "Radio"), "Ch 4");
+}
+
 // The coordinate database's second page: stake out, offset and the map work on the selected
 // point; the map highlights it and centres on it.
 TEST(ScreenFlows, CoordinateDatabaseStakesOffsetsAndShowsThePointOnTheMap) {
