@@ -71,6 +71,21 @@ std::string IniValue(const std::string& ini, const std::string& group, const std
   const auto v = k + key.size() + 2;
   return body.substr(v, body.find_first_of("\r\n", v) - v);
 }
+// Opens the job, opens the program settings from its settings menu, leaves them with OK, and
+// ends the program.
+void ProgramSettingsLeftWithOk(Driver& d, const wchar_t* job) {
+  OpenJob(d, job);
+  d.Tap(L"Job");
+  d.WaitText(L"Open or new job");
+  d.Tap(L"Settings");
+  d.WaitText(L"Program settings");
+  d.Tap(L"Program settings");
+  d.WaitScreen(L"Program settings");
+  d.Tap(L"OK");
+  d.WaitGone(L"Program settings");
+  BackToMainMenu(d, job);
+  ExitProgram(d);
+}
 }  // namespace
 
 // A receiver is chosen on the instrument screen like any instrument: each GNSS role is offered,
@@ -115,19 +130,7 @@ TEST(ScreenFlows, ProgramSettingsLeftUnchangedKeepEveryItem) {
               }).flowPassed);
   const std::string before = device.Read(device.Programs() / "Tarnwell.ini");
   ASSERT_NE(before.find("\nRefPnt=\r\n"), std::string::npos) << before;
-  const SessionResult r = RunSession(device, [](Driver& d) {
-    OpenJob(d, L"Set1");
-    d.Tap(L"Job");
-    d.WaitText(L"Open or new job");
-    d.Tap(L"Settings");
-    d.WaitText(L"Program settings");
-    d.Tap(L"Program settings");
-    d.WaitScreen(L"Program settings");
-    d.Tap(L"OK");
-    d.WaitGone(L"Program settings");
-    BackToMainMenu(d, L"Set1");
-    ExitProgram(d);
-  });
+  const SessionResult r = RunSession(device, [](Driver& d) { ProgramSettingsLeftWithOk(d, L"Set1"); });
   ASSERT_TRUE(r.flowPassed);
   const std::string after = device.Read(device.Programs() / "Tarnwell.ini");
   for (const char* key : {"RefPnt", "RefLine1", "RefLine2", "AddToId"})
@@ -174,19 +177,7 @@ TEST(ScreenFlows, ASettingsFileInUtf16KeepsTheGroupsTheProgramDoesNotKnow) {
     utf16 += '\0';
   }
   device.Write(device.Programs() / "Tarnwell.ini", utf16);
-  const SessionResult r = RunSession(device, [](Driver& d) {
-    OpenJob(d, L"Set2");
-    d.Tap(L"Job");
-    d.WaitText(L"Open or new job");
-    d.Tap(L"Settings");
-    d.WaitText(L"Program settings");
-    d.Tap(L"Program settings");
-    d.WaitScreen(L"Program settings");
-    d.Tap(L"OK");
-    d.WaitGone(L"Program settings");
-    BackToMainMenu(d, L"Set2");
-    ExitProgram(d);
-  });
+  const SessionResult r = RunSession(device, [](Driver& d) { ProgramSettingsLeftWithOk(d, L"Set2"); });
   ASSERT_TRUE(r.flowPassed);
   const std::string after = device.Read(device.Programs() / "Tarnwell.ini");
   EXPECT_EQ(IniValue(after, "Crew", "Chief"), "A. Lee") << after;
