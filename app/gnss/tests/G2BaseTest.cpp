@@ -146,6 +146,9 @@ TEST_F(G2BaseTest, TheQueueKeepsItsPeriodWhateverAPassTakes) {
   clock.Hold();  // the time moves on only with the steps below
   const int64_t start = clock.SteadyMs();
   driver->QueueCommand(commands, lengths, 3);  // never answered: each pass waits 300 ms
+  // The first pass has its command on the line: the queue's wait for the send lock, which this
+  // thread held a moment ago, is over and is no time-out to skip to.
+  ASSERT_TRUE(WaitFor([&] { return Count(sim.Received(), "POLL") >= 1; }));
   for (int pass = 1; pass <= 4; ++pass) {
     clock.SkipToNextTimeOut();  // the pass's command
     clock.SkipToNextTimeOut();  // what is left of the period
