@@ -26,6 +26,7 @@ namespace {
 struct Watch {
   int step = 0;  // 0 first main menu, 1 on the map, 2 back in the main menu, 3 signal sent
   bool menuFromMapInCommand = false;
+  HWND atSignal = nullptr;     // the main menu the signal came on
   std::vector<CString> after;  // every screen that came up after the signal
 };
 Watch* g_watch = nullptr;
@@ -55,10 +56,13 @@ void WatchTick(HWND, UINT, UINT_PTR, DWORD) {
     case 2:
       if (!menuUp) return;
       g_watch->step = 3;
+      g_watch->atSignal = dlg->GetSafeHwnd();
       std::raise(SIGTERM);
       return;
     default:
-      if (dlg && dlg->IsWindowVisible()) {
+      // The program takes the signal up from its message loop: until then the main menu it
+      // came on may still be up, and it is no screen that came up after the signal.
+      if (dlg && dlg->IsWindowVisible() && dlg->GetSafeHwnd() != g_watch->atSignal) {
         g_watch->after.push_back(dlg->GetTitle());
         dlg->OnCancel();
       }
