@@ -14,6 +14,7 @@ class CScriptedDialog : public CDialog {
   std::function<void(CScriptedDialog&)> onInit;
   std::function<void(CScriptedDialog&)> onTimer;
   int initCount = 0;
+  int activationWaits = 0;
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     ++initCount;
@@ -23,6 +24,10 @@ class CScriptedDialog : public CDialog {
   }
   void OnTimer(UINT_PTR id) override {
     if (id != 1) return;
+    // A person acts on the dialog once it is up and active. The toolkit reports the activation
+    // from its message loop, and a timer already due can come first on a busy machine, so the
+    // script waits for it (up to five seconds; then it runs anyway and its checks say why).
+    if (CWnd::GetActiveWindow() != this && ++activationWaits < 250) return;
     KillTimer(1);
     if (onTimer) onTimer(*this);
   }
