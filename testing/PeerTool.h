@@ -1,6 +1,6 @@
 #pragma once
-// Runs a command-line tool of a peer library (PROJ's cs2cs, cct, proj; GDAL's gdallocationinfo)
-// on lines of input and gives back its standard output, so tests can compare against it.
+// Runs a command-line tool of a peer library (PROJ's cs2cs, cct, proj; GDAL's gdallocationinfo;
+// RTKLIB's convbin) on input and gives back what it wrote, so tests can compare against it.
 
 #include <unistd.h>
 
@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace tw::testing {
@@ -66,6 +67,31 @@ inline std::vector<std::vector<double>> PeerNumbers(const std::string& output) {
     if (!row.empty()) rows.push_back(row);
   }
   return rows;
+}
+
+// RTKLIB's convbin on a receiver stream (`format` as its -r takes it: "nov", "sbf", "rt17"):
+// the lines it traced at `level` while it scanned the stream, its first pass, which reads every
+// frame. The conversion pass after the scan reads the stream again and may end abnormally on a
+// stream without observations, before or after any given frame, so what it traced is left out:
+// the lines end with the station list, which comes between the two. Empty when convbin did not
+// run.
+inline std::vector<std::string> ConvbinScanTrace(const std::string& bytes, const std::string& format, int level) {
+  std::vector<std::string> lines;
+  std::string dir = (std::filesystem::temp_directory_path() / "twconvbinXXXXXX").string();
+  if (!mkdtemp(dir.data())) return lines;
+  std::ofstream(dir + "/in.bin", std::ios::binary) << bytes;
+  const std::string cmd = "cd '" + dir + "' && convbin -r " + format + " -trace " + std::to_string(level) +
+                          " -o out.obs in.bin >/dev/null 2>&1";
+  (void)std::system(cmd.c_str());
+  std::ifstream in(dir + "/convbin.trace");
+  for (std::string line; std::getline(in, line);) {
+    lines.push_back(line);
+    if (line.find("# STATION LIST") != std::string::npos) break;
+  }
+  in.close();
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  return lines;
 }
 
 }  // namespace tw::testing

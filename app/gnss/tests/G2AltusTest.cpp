@@ -12,6 +12,7 @@
 #include "app/gnss/G2.h"
 #include "app/gnss/GnssTime.h"
 #include "app/gnss/drivers/G2Altus.h"
+#include "testing/PeerTool.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/AltusScript.h"
 #include "testing/gnss/NmeaText.h"
@@ -366,8 +367,6 @@ TEST(AltusParser, SbfBlocksAndTheirChecks) {
 // RTKLIB's convbin, which frames every SBF block and checks its CRC, decodes every block of the
 // simulator's stream, and drops exactly the one whose byte a test flipped; our check agrees.
 TEST(AltusParser, ConvbinReadsTheSbfStreamAndDropsTheFlippedBlock) {
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twsbf");
-  ASSERT_FALSE(dir.empty());
   std::vector<std::string> blocks;
   for (int i = 0; i < 20; ++i) {
     const uint32_t ms = 388800000u + 500u * static_cast<uint32_t>(i);
@@ -377,13 +376,8 @@ TEST(AltusParser, ConvbinReadsTheSbfStreamAndDropsTheFlippedBlock) {
   }
   // The blocks convbin decoded and the checksum errors it traced.
   auto convbin = [&](const std::string& bytes, std::vector<std::string>* errors) {
-    std::ofstream(dir / "in.sbf", std::ios::binary) << bytes;
-    std::filesystem::remove(dir / "convbin.trace");
-    const std::string cmd = "cd '" + dir.string() + "' && convbin -r sbf -trace 3 -o out.obs in.sbf >/dev/null 2>&1";
-    (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
-    std::ifstream in(dir / "convbin.trace");
     int n = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : tw::testing::ConvbinScanTrace(bytes, "sbf", 3)) {
       n += line.find("decode_sbf: type=") != std::string::npos;
       if (line.find("checksum error") != std::string::npos) errors->push_back(line);
     }
@@ -405,7 +399,6 @@ TEST(AltusParser, ConvbinReadsTheSbfStreamAndDropsTheFlippedBlock) {
   G2Altus d(&config, nullptr);
   for (const auto& b : blocks) d.ParseData(b.data(), static_cast<int>(b.size()));
   EXPECT_EQ(d.m_ChecksumFailures.load(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 // The first GSA and GSV cycle of a recorded Septentrio receiver gives gpsd's first SKY record.

@@ -19,6 +19,7 @@
 #include "app/gnss/drivers/NovatelFrame.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/deviceport/PortFramer.h"
+#include "testing/PeerTool.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/FakeG2Host.h"
 #include "testing/gnss/NmeaSimulator.h"
@@ -77,22 +78,14 @@ uint32_t ZlibCrc(const std::string& bytes) {
   return static_cast<uint32_t>(v);
 }
 
-// RTKLIB's convbin on the bytes: the lines of its trace that report a CRC error (none when it
+// RTKLIB's convbin on the bytes: the lines of its scan that report a CRC error (none when it
 // did not run: then the trace says nothing at all, and *traced is false).
 std::vector<std::string> ConvbinCrcErrors(const std::string& bytes, bool* traced = nullptr) {
-  const std::filesystem::path dir = tw::testing::MakeTempFolder("twnovconvbin");
+  const std::vector<std::string> lines = tw::testing::ConvbinScanTrace(bytes, "nov", 2);
   std::vector<std::string> errors;
-  if (dir.empty()) return errors;
-  std::ofstream(dir / "in.bin", std::ios::binary) << bytes;
-  const std::string cmd = "cd '" + dir.string() + "' && convbin -r nov -trace 2 -o out.obs in.bin >/dev/null 2>&1";
-  (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
-  std::ifstream in(dir / "convbin.trace");
-  int lines = 0;
-  for (std::string line; std::getline(in, line); ++lines)
+  for (const std::string& line : lines)
     if (line.find("crc error") != std::string::npos) errors.push_back(line);
-  if (traced) *traced = lines > 0;
-  in.close();
-  std::filesystem::remove_all(dir);
+  if (traced) *traced = !lines.empty();
   return errors;
 }
 

@@ -12,6 +12,7 @@
 #include "app/gnss/drivers/G2Trimble.h"
 #include "platform/deviceport/GPSSerial.h"
 #include "platform/deviceport/PortFramer.h"
+#include "testing/PeerTool.h"
 #include "testing/TempDeviceRoot.h"
 #include "testing/gnss/BoardScript.h"
 #include "testing/gnss/FakeG2Host.h"
@@ -345,8 +346,6 @@ TEST(TrimbleParser, ReportBufferBoundsAndFilePages) {
 // RTKLIB's convbin frames the simulator's report packets and checks each packet's sum: none fails,
 // and the one packet whose byte a test flipped fails there as in our parser.
 TEST(TrimbleParser, ConvbinFramesTheReportPacketsAndFindsTheFlippedOne) {
-  const std::filesystem::path dir = MakeTempFolder("twrt17");
-  ASSERT_FALSE(dir.empty());
   std::string stream;
   std::vector<std::string> packets;
   for (int i = 0; i < 40; ++i)
@@ -355,13 +354,8 @@ TEST(TrimbleParser, ConvbinFramesTheReportPacketsAndFindsTheFlippedOne) {
       stream += p;
     }
   auto failures = [&](const std::string& bytes) {
-    std::ofstream(dir / "in.rt17", std::ios::binary) << bytes;
-    std::filesystem::remove(dir / "convbin.trace");
-    const std::string cmd = "cd '" + dir.string() + "' && convbin -r rt17 -trace 3 -o out.obs in.rt17 >/dev/null 2>&1";
-    (void)std::system(cmd.c_str());  // convbin may end abnormally on a stream without observations
-    std::ifstream in(dir / "convbin.trace");
     int framed = 0, failed = 0;
-    for (std::string line; std::getline(in, line);) {
+    for (const std::string& line : tw::testing::ConvbinScanTrace(bytes, "rt17", 3)) {
       framed += line.find("GSOF record type=2 ") != std::string::npos;
       failed += line.find("checksum failure") != std::string::npos;
     }
@@ -383,7 +377,6 @@ TEST(TrimbleParser, ConvbinFramesTheReportPacketsAndFindsTheFlippedOne) {
   for (char c : flipped)
     if (framer.Feed(static_cast<uint8_t>(c), 0)) Feed(t, std::string(framer.Message()));
   EXPECT_EQ(t.m_ChecksumFailures.load(), 1);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(TrimbleParser, RecordedPacketLogsOfAnotherProtocolChangeNothing) {
