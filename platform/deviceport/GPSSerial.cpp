@@ -137,9 +137,8 @@ int CGPSSerial::OpenPort(int port, int baud, int dataBits, int stopBits, int par
   if (result == kOpened && !keepSettings) {
     COMMTIMEOUTS t;
     t.ReadIntervalTimeout = 0xFFFFFFFFu;
-    CountUnread();
-    if (!PurgeComm(m_device, PURGE_TXCLEAR) || !PurgeComm(m_device, PURGE_RXCLEAR) ||
-        !SetCommMask(m_device, EV_RXCHAR) || !SetCommTimeouts(m_device, &t))
+    if (!SetCommTimeouts(m_device, &t) || !PurgeComm(m_device, PURGE_TXCLEAR) || !DropUnread() ||
+        !SetCommMask(m_device, EV_RXCHAR))
       result = kCannotConfigure;
   }
   m_settings[0] = port;
@@ -279,6 +278,21 @@ std::string CGPSSerial::LinePath() const {
 void CGPSSerial::SetLinePath(const std::string& path) {
   std::lock_guard<std::mutex> guard(m_stateLock);
   m_linePath = path;
+}
+
+bool CGPSSerial::DropUnread() {
+  // The bytes the line holds are read and dropped rather than purged: a purge after counting
+  // them would drop uncounted what arrives between the two. What arrives after the count stays
+  // for the reader, as it would after a purge.
+  COMSTAT stat{};
+  DWORD errors = 0;
+  if (!ClearCommError(m_device, &errors, &stat)) return false;
+  unsigned char sink[512];
+  for (DWORD left = stat.cbInQue, got = 0; left > 0; left -= got) {
+    if (!ReadFile(m_device, sink, std::min<DWORD>(left, sizeof sink), &got, nullptr) || got == 0) break;
+    m_bytesRead.fetch_add(got, std::memory_order_acq_rel);
+  }
+  return true;
 }
 
 void CGPSSerial::CountUnread() {

@@ -166,9 +166,12 @@ class CGPSSerial : private CPortLine {
   std::wstring DeviceName(int port) const;
   void CloseTrace();
   std::string PortDescription() const;
-  // The unread bytes waiting in the device count as taken from the line before a purge or a
-  // close drops them.
+  // The unread bytes waiting in the device count as taken from the line before a close drops
+  // them.
   void CountUnread();
+  // Drops the bytes waiting in the device by reading them, each counted as taken (false: not a
+  // device).
+  bool DropUnread();
 
   // CPortLine: what the port's clock may ask of the line during its waits.
   std::string LinePath() const override;
