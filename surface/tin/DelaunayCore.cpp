@@ -21,7 +21,8 @@
 
 // Incremental Bowyer-Watson insertion (A. Bowyer, Comput. J. 24 (1981); D. F. Watson, Comput. J.
 // 24 (1981)) in rounds of random samples, each along a Hilbert curve (see insertion_order), with
-// a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
+// a visibility walk from the last new triangle (or where the curve jumps, from one beside a point
+// of the round before: see Builder::start_near), on a triangle array with O(1) adjacency changes
 // and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
 // Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
 // triangulated by the vertex-order rule that the stored TINs have always had: faces of four as
@@ -131,9 +132,77 @@ inline uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 // where a survey is dense along lines (corridors).
 constexpr double kCellsPerPoint = 4096.0;
 
-// work: room for 2n keys, or null (then the keys get memory of their own).
-void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true,
-                     uint64_t* work = nullptr) {
+// Where a walk starts from a point of the round before instead of from the previous point (see
+// Builder::start_near): positions in the insertion order before the first triangle is chosen
+// (which can move a few points near the start by one; a hint is only where a walk starts).
+struct WalkHints {
+  std::vector<int32_t> at, near;  // ascending at: the walk to at[k] starts near point near[k]
+  std::vector<int32_t> points;    // the points near which walks start, ascending
+  std::vector<int32_t> found;     // by points: the triangle its insertion ended on, or -1
+  std::vector<int32_t> which;     // by walk: its point's index in points
+};
+
+// The hints: where the curve came to a point of a round from the point before it in the round
+// over a stretch many times longer than most (a jump), and reaches the point of the round before
+// that comes next in this round's direction much sooner. keys: the sorted keys, the round and the
+// curve position above the point's number (number_bits), a round's curve positions complemented
+// when it runs backwards.
+constexpr uint64_t kJump = 16, kNearer = 4;
+void walk_hints(const uint64_t* keys, int32_t n, int number_bits, int levels, WalkHints& w) {
+  const int top = number_bits + 2 * levels;
+  // The curve positions in place in the keys: in each round ascending in its own direction. Those
+  // of the round before, which runs the other way, in this round's direction: M minus theirs.
+  const uint64_t M = ((uint64_t(1) << (2 * levels)) - 1) << number_bits;
+  int32_t a0 = 0, b0 = int32_t(std::lower_bound(keys, keys + n, ((keys[0] >> top) + 1) << top) - keys);
+  while (b0 < n) {
+    // Round [b0, b1) after round [a0, b0).
+    const uint64_t round = keys[size_t(b0)] >> top, before = (round - 1) << top;
+    const int32_t b1 = int32_t(std::lower_bound(keys + b0, keys + n, (round + 1) << top) - keys);
+    // Most stretches: the third quartile of a sample of them (points can share a curve position,
+    // and along lines most of the curve runs where there are none).
+    uint64_t sample[64];
+    int32_t m = b1 - b0, count = std::min<int32_t>(64, m - 1);
+    for (int32_t k = 0; k < count; ++k) {
+      size_t i = size_t(b0) + size_t(int64_t(k) * (m - 1) / count);
+      sample[k] = (keys[i + 1] & M) - (keys[i] & M);
+    }
+    uint64_t jump = M;
+    if (count > 0) {
+      std::nth_element(sample, sample + count * 3 / 4, sample + count);
+      uint64_t most = sample[count * 3 / 4] + (uint64_t(1) << number_bits);
+      if (most < M / kJump) jump = most * kJump;
+    }
+    uint64_t previous = keys[size_t(b0)] & M;
+    for (int32_t i = b0 + 1; i < b1; ++i) {
+      uint64_t c = keys[size_t(i)] & M, from = c - previous;
+      previous = c;
+      if (from > jump) [[unlikely]] {
+        // The first point of the round before beyond c in this round's direction: the last
+        // position (that round ascends the other way) with a key below this bound.
+        uint64_t bound = before + (M - c);
+        int32_t j = int32_t(std::lower_bound(keys + a0, keys + b0, bound) - keys) - 1;
+        if (j >= a0 && M - (keys[size_t(j)] & M) - c < from / kNearer) {
+          w.at.push_back(i);
+          w.near.push_back(j);
+        }
+      }
+    }
+    a0 = b0;
+    b0 = b1;
+  }
+  w.points = w.near;
+  std::sort(w.points.begin(), w.points.end());
+  w.points.erase(std::unique(w.points.begin(), w.points.end()), w.points.end());
+  w.found.assign(w.points.size(), -1);
+  w.which.resize(w.near.size());
+  for (size_t k = 0; k < w.near.size(); ++k)
+    w.which[k] = int32_t(std::lower_bound(w.points.begin(), w.points.end(), w.near[k]) - w.points.begin());
+}
+
+// work: room for 2n keys, or null (then the keys get memory of their own). hints: where walks
+// start near a point of the round before, or null.
+void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true, uint64_t* work = nullptr,
+                     WalkHints* hints = nullptr) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -213,6 +282,7 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
           sorted + start[d], sorted + start[d + 1], scratch.get(), number_bits, shift, [](uint64_t k) { return k; },
           std::less<uint64_t>());
   for (int32_t i = 0; i < n; ++i) order[i] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << number_bits) - 1));
+  if (hints) walk_hints(sorted, n, number_bits, levels, *hints);
   // The first two points along the curve and the first point off their line make the first
   // triangle, then the rest follow along the curve.
   if (first_triangle && n >= 3) {
@@ -391,6 +461,22 @@ class Builder {
       on_edge = r != 0;
       return t;
     }
+  }
+
+  // Along a space-filling curve, points that lie along lines (a corridor survey) are not taken
+  // in turn along each line: at every scale the curve leaves a stretch of a line and comes back
+  // to it later, and the walk from the previous point runs back along the lines, across every
+  // thin triangle between them (on a corridor of three lines the walks took twice as many steps
+  // as on even data, and a few in a thousand more than 60). Where the curve jumps so (see
+  // walk_hints), the walk to pi starts from t, the triangle the insertion of the point h of the
+  // round before ended on, if t still has h as a corner or is closer than the previous point.
+  void start_near(int32_t pi, int32_t h, int32_t t) {
+    if (t < 0 || t >= ntri) return;
+    const Tri& T = tri[size_t(t)];
+    if (is_ghost(T)) return;
+    const double* p = at(pi);
+    auto dist2 = [p](const double* q) { return (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]); };
+    if (T.v[0] == h || T.v[1] == h || T.v[2] == h || dist2(at(T.v[0])) < dist2(at(pi - 1))) last = t;
   }
 
   // Room in the cavity's work arrays for `need` triangles.
@@ -612,8 +698,27 @@ class Builder {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default"), flatten))
 #endif
-void insert_range(Builder& B, int32_t from, int32_t to) {
-  for (int32_t i = from; i < to; ++i) B.insert(i);
+void insert_range(Builder& B, int32_t from, int32_t to, WalkHints* hints = nullptr) {
+  if (!hints || hints->at.empty()) {
+    for (int32_t i = from; i < to; ++i) B.insert(i);
+    return;
+  }
+  WalkHints& w = *hints;
+  size_t u = size_t(std::lower_bound(w.at.begin(), w.at.end(), from) - w.at.begin());
+  size_t g = size_t(std::lower_bound(w.points.begin(), w.points.end(), from) - w.points.begin());
+  int32_t next_walk = u < w.at.size() ? w.at[u] : to, next_point = g < w.points.size() ? w.points[g] : to;
+  for (int32_t i = from; i < to; ++i) {
+    if (i == next_walk) [[unlikely]] {
+      B.start_near(i, w.near[u], w.found[size_t(w.which[u])]);
+      ++u;
+      next_walk = u < w.at.size() ? w.at[u] : to;
+    }
+    B.insert(i);
+    if (i == next_point) [[unlikely]] {
+      w.found[g++] = B.last;
+      next_point = g < w.points.size() ? w.points[g] : to;
+    }
+  }
 }
 
 // --- Cocircular faces ------------------------------------------------------------------------
@@ -996,13 +1101,14 @@ DelaunayResult triangulate_runs(const RPOINT* pts, int32_t n, int32_t* tin_index
     static_assert(sizeof(Tri) >= sizeof(uint64_t));  // 2n keys in the room of 2n + 2 triangles
     int32_t ntri;
     auto order = big_array<int32_t>(size_t(n));
-    insertion_order(pts, n, order.get(), true, reinterpret_cast<uint64_t*>(tri.get()));
+    WalkHints hints;
+    insertion_order(pts, n, order.get(), true, reinterpret_cast<uint64_t*>(tri.get()), &hints);
     auto xy = big_array<XY>(size_t(n));
     for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
     {
       Builder B(xy.get(), n, std::move(tri));
       B.init();
-      insert_range(B, 3, n);
+      insert_range(B, 3, n, &hints);
       tri = std::move(B.tri);
       ntri = B.ntri;
       if (B.larger_faces) canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
