@@ -111,22 +111,23 @@ inline uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 }
 
 // Biased randomised insertion order (N. Amenta, S. Choi, G. Rote, "Incremental constructions con
-// BRIO", Proc. 19th SoCG (2003)): rounds of growing size, each a random sample of the points (a
-// quarter of what is left), each along a Hilbert curve so that consecutive points are close and
-// the walk from the previous insertion is short; rounds run alternately forwards and backwards
-// along the curve, so that each starts where the one before ended.
+// BRIO", Proc. 19th SoCG (2003)): rounds of growing size, each a sample of the points (a quarter
+// of what is left), each along a Hilbert curve so that consecutive points are close and the walk
+// from the previous insertion is short; rounds run alternately forwards and backwards along the
+// curve, so that each starts where the one before ended. The samples are spread evenly along
+// the curve rather than drawn at random (see the rounds below).
 //
 // Along the curve alone, a stretch of one line of a corridor survey (a few long parallel lines
 // of closely spaced points) can go in well ahead of the line beside it; each point of that line
 // then sees, and replaces, a fan of long thin triangles across to the other, and the work grows
 // with the square of the stretch. With the rounds, every stretch already holds a sample of each
 // line from the rounds before, and each insertion changes a few triangles on average whatever
-// the shape. The sample is drawn from a hash of the point's number: the same input always gives
-// the same order.
+// the shape. The same input always gives the same order.
 //
 // The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
 // the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
-// occupies one cell in thousands); points that share a cell keep the caller's order.
+// occupies one cell in thousands); points that share a cell keep the caller's order along the
+// curve (reversed in the rounds that run backwards).
 
 // Cells of the curve per point, at most: fine enough that points sharing a cell are rare even
 // where a survey is dense along lines (corridors).
@@ -211,8 +212,8 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
     maxy = std::max(maxy, pts[i].y);
   }
   double extent = std::max(maxx - minx, maxy - miny);
-  // Depth d holds a point with probability 3/4 * 4^-d (the deepest one the rest); the deepest
-  // round goes first and has at least about 64 points.
+  // Depth d holds three in four of the points not at a lesser depth (the deepest one the rest); the
+  // deepest round goes first and has at least about 64 points.
   int deepest = 0;
   while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
   int round_bits = 0;
@@ -236,30 +237,20 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   uint64_t* const keys = work;
   uint64_t* const sorted = work + n;
   for (int32_t i = 0; i < n; ++i) {
-    uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    int depth = std::min(deepest, std::countr_zero(z) / 2);
     uint64_t key = 0;
     if (scale > 0) {
       auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
       auto y = uint32_t(std::clamp((pts[i].y - miny) * scale, 0.0, side));
       key = hilbert_key(x, y, levels);
     }
-    // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
-    if (depth % 2 != 0) key = ~key & curve_mask;
-    key |= uint64_t(deepest - depth) << (2 * levels);
     keys[size_t(i)] = (key << number_bits) | uint64_t(i);
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred (on even
   // data; the buckets of dense clusters are refined by their next digits), each then sorted in
-  // the cache (keys are unique: the point's number is part of them). The top bits are the
-  // round's, and the last round holds three quarters of the points: the digit takes enough of
-  // the curve's bits below them for that round's buckets to be of a few hundred too.
-  int bits = 2 * levels + round_bits;
+  // the cache (keys are unique: the point's number is part of them).
+  int bits = 2 * levels;
   int digit = 1;
-  while (digit < std::min(16, bits) && (int64_t(1) << (digit - round_bits + 8)) < int64_t(n)) ++digit;
+  while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
   int shift = number_bits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
@@ -281,8 +272,44 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
       msd_radix_sort(
           sorted + start[d], sorted + start[d + 1], scratch.get(), number_bits, shift, [](uint64_t k) { return k; },
           std::less<uint64_t>());
-  for (int32_t i = 0; i < n; ++i) order[i] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << number_bits) - 1));
-  if (hints) walk_hints(sorted, n, number_bits, levels, *hints);
+  // The rounds, along the curve: of each four points in turn one goes deeper, at every depth
+  // (of each four of those one deeper again, and so on), so that each round is spread along the
+  // curve as evenly as the points are, on every line of a corridor alike, where a random sample
+  // leaves stretches thinner than others (about a twentieth more triangles were replaced so).
+  // Which of the four goes deeper drifts slowly from group to group (by at most one place, so
+  // the chosen ones are three to five apart) with a phase that never repeats, so that no
+  // pattern of the data along the curve can line up with it.
+  auto pick = [](int depth, uint64_t group) {
+    uint64_t phase = (group * 0x04F1BBCDCBFA53E0ull + uint64_t(depth) * 0x9E3779B97F4A7C15ull) >> 61;
+    return int(phase < 4 ? phase : 7 - phase);
+  };
+  // Round r holds depth deepest - r, and the points of depth d or more are the first at_least[d].
+  int32_t at_least[17] = {n};
+  for (int d = 0; d < deepest; ++d) {
+    int32_t m = at_least[d];
+    at_least[d + 1] = m / 4 + (m % 4 > pick(d, uint64_t(m / 4)) ? 1 : 0);
+  }
+  at_least[deepest + 1] = 0;
+  // Depth d fills [at_least[d + 1], at_least[d]), an odd one from its end (those rounds run
+  // backwards, with their curve positions complemented in the keys), so that each round starts
+  // where the one before ended.
+  int32_t fill[16];
+  for (int d = 0; d <= deepest; ++d) fill[d] = d % 2 ? at_least[d] - 1 : at_least[d + 1];
+  for (int32_t r = 0; r < n; ++r) {
+    uint64_t q = uint64_t(r);
+    int depth = 0;
+    while (depth < deepest && int(q & 3) == pick(depth, q >> 2)) {
+      q >>= 2;
+      ++depth;
+    }
+    uint64_t k = sorted[size_t(r)], curve = k >> number_bits, number = k & ((uint64_t(1) << number_bits) - 1);
+    if (depth % 2 != 0) curve = ~curve & curve_mask;
+    int32_t at = fill[depth];
+    fill[depth] += depth % 2 ? -1 : 1;
+    keys[size_t(at)] = ((curve | (uint64_t(deepest - depth) << (2 * levels))) << number_bits) | number;
+    order[at] = int32_t(number);
+  }
+  if (hints) walk_hints(keys, n, number_bits, levels, *hints);
   // The first two points along the curve and the first point off their line make the first
   // triangle, then the rest follow along the curve.
   if (first_triangle && n >= 3) {
