@@ -20,13 +20,14 @@
 #include <vector>
 
 // Incremental Bowyer-Watson insertion (A. Bowyer, Comput. J. 24 (1981); D. F. Watson, Comput. J.
-// 24 (1981)) in rounds of random samples, each along a Hilbert curve (see insertion_order), with
-// a visibility walk from the last new triangle (or where the curve jumps, from one beside a point
-// of the round before: see Builder::start_near), on a triangle array with O(1) adjacency changes
-// and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
-// Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
-// triangulated by the vertex-order rule that the stored TINs have always had: faces of four as
-// they form (Builder::settle_ties), larger ones at the end (see canonicalise_cocircular).
+// 24 (1981)) in rounds of samples spread evenly along a Hilbert curve, each round in the curve's
+// order (see insertion_order), with a visibility walk from the last new triangle (or where the
+// curve jumps, from one beside a point of the round before: see Builder::start_near), on a
+// triangle array with O(1) adjacency changes and "ghost" triangles on the hull edges. Every
+// geometric decision is an exact predicate. Points on a circumcircle are not in conflict, and
+// faces of four or more cocircular points are triangulated by the vertex-order rule that the
+// stored TINs have always had: faces of four as they form (Builder::settle_ties), larger ones at
+// the end (see canonicalise_cocircular).
 //
 // Memory layout matters more than operation counts here: a triangle's corners and neighbours
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
