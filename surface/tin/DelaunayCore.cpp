@@ -20,12 +20,14 @@
 #include <vector>
 
 // Incremental Bowyer-Watson insertion (A. Bowyer, Comput. J. 24 (1981); D. F. Watson, Comput. J.
-// 24 (1981)) in rounds of random samples, each along a Hilbert curve (see insertion_order), with
-// a visibility walk from the last new triangle, on a triangle array with O(1) adjacency changes
-// and "ghost" triangles on the hull edges. Every geometric decision is an exact predicate.
-// Points on a circumcircle are not in conflict, and faces of four or more cocircular points are
-// triangulated by the vertex-order rule that the stored TINs have always had: faces of four as
-// they form (Builder::settle_ties), larger ones at the end (see canonicalise_cocircular).
+// 24 (1981)) in rounds of samples spread evenly along a Hilbert curve, each round in the curve's
+// order (see insertion_order), with a visibility walk from the last new triangle (or where the
+// curve jumps, from one beside a point of the round before: see Builder::start_near), on a
+// triangle array with O(1) adjacency changes and "ghost" triangles on the hull edges. Every
+// geometric decision is an exact predicate. Points on a circumcircle are not in conflict, and
+// faces of four or more cocircular points are triangulated by the vertex-order rule that the
+// stored TINs have always had: faces of four as they form (Builder::settle_ties), larger ones at
+// the end (see canonicalise_cocircular).
 //
 // Memory layout matters more than operation counts here: a triangle's corners and neighbours
 // share one 32-byte record (half a cache line), and while inserting, the points are renumbered
@@ -110,30 +112,99 @@ inline uint64_t hilbert_key(uint32_t x, uint32_t y, int levels) {
 }
 
 // Biased randomised insertion order (N. Amenta, S. Choi, G. Rote, "Incremental constructions con
-// BRIO", Proc. 19th SoCG (2003)): rounds of growing size, each a random sample of the points (a
-// quarter of what is left), each along a Hilbert curve so that consecutive points are close and
-// the walk from the previous insertion is short; rounds run alternately forwards and backwards
-// along the curve, so that each starts where the one before ended.
+// BRIO", Proc. 19th SoCG (2003)): rounds of growing size, each a sample of the points (a quarter
+// of what is left), each along a Hilbert curve so that consecutive points are close and the walk
+// from the previous insertion is short; rounds run alternately forwards and backwards along the
+// curve, so that each starts where the one before ended. The samples are spread evenly along
+// the curve rather than drawn at random (see the rounds below).
 //
 // Along the curve alone, a stretch of one line of a corridor survey (a few long parallel lines
 // of closely spaced points) can go in well ahead of the line beside it; each point of that line
 // then sees, and replaces, a fan of long thin triangles across to the other, and the work grows
 // with the square of the stretch. With the rounds, every stretch already holds a sample of each
 // line from the rounds before, and each insertion changes a few triangles on average whatever
-// the shape. The sample is drawn from a hash of the point's number: the same input always gives
-// the same order.
+// the shape. The same input always gives the same order.
 //
 // The curve's cells are square whatever the shape of the cloud and as fine as the key allows:
 // the share of cells a cloud occupies says nothing of its shape (a corridor kilometres long
-// occupies one cell in thousands); points that share a cell keep the caller's order.
+// occupies one cell in thousands); points that share a cell keep the caller's order along the
+// curve (reversed in the rounds that run backwards).
 
 // Cells of the curve per point, at most: fine enough that points sharing a cell are rare even
 // where a survey is dense along lines (corridors).
 constexpr double kCellsPerPoint = 4096.0;
 
-// work: room for 2n keys, or null (then the keys get memory of their own).
-void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true,
-                     uint64_t* work = nullptr) {
+// Where a walk starts from a point of the round before instead of from the previous point (see
+// Builder::start_near): positions in the insertion order before the first triangle is chosen
+// (which can move a few points near the start by one; a hint is only where a walk starts).
+struct WalkHints {
+  std::vector<int32_t> at, near;  // ascending at: the walk to at[k] starts near point near[k]
+  std::vector<int32_t> points;    // the points near which walks start, ascending
+  std::vector<int32_t> found;     // by points: the triangle its insertion ended on, or -1
+  std::vector<int32_t> which;     // by walk: its point's index in points
+};
+
+// The hints: where the curve came to a point of a round from the point before it in the round
+// over a stretch many times longer than most (a jump), and reaches the point of the round before
+// that comes next in this round's direction much sooner. keys: the sorted keys, the round and the
+// curve position above the point's number (number_bits), a round's curve positions complemented
+// when it runs backwards.
+constexpr uint64_t kJump = 16, kNearer = 4;
+void walk_hints(const uint64_t* keys, int32_t n, int number_bits, int levels, WalkHints& w) {
+  const int top = number_bits + 2 * levels;
+  // The curve positions in place in the keys: in each round ascending in its own direction. Those
+  // of the round before, which runs the other way, in this round's direction: M minus theirs.
+  const uint64_t M = ((uint64_t(1) << (2 * levels)) - 1) << number_bits;
+  int32_t a0 = 0, b0 = int32_t(std::lower_bound(keys, keys + n, ((keys[0] >> top) + 1) << top) - keys);
+  while (b0 < n) {
+    // Round [b0, b1) after round [a0, b0).
+    const uint64_t round = keys[size_t(b0)] >> top, before = (round - 1) << top;
+    const int32_t b1 = int32_t(std::lower_bound(keys + b0, keys + n, (round + 1) << top) - keys);
+    // Most stretches: the third quartile of a sample of them (points can share a curve position,
+    // and along lines most of the curve runs where there are none).
+    uint64_t sample[64];
+    int32_t m = b1 - b0, count = std::min<int32_t>(64, m - 1);
+    for (int32_t k = 0; k < count; ++k) {
+      size_t i = size_t(b0) + size_t(int64_t(k) * (m - 1) / count);
+      sample[k] = (keys[i + 1] & M) - (keys[i] & M);
+    }
+    uint64_t jump = M;
+    if (count > 0) {
+      std::nth_element(sample, sample + count * 3 / 4, sample + count);
+      uint64_t most = sample[count * 3 / 4] + (uint64_t(1) << number_bits);
+      if (most < M / kJump) jump = most * kJump;
+    }
+    uint64_t previous = keys[size_t(b0)] & M;
+    for (int32_t i = b0 + 1; i < b1; ++i) {
+      uint64_t c = keys[size_t(i)] & M, from = c - previous;
+      previous = c;
+      if (from > jump) [[unlikely]] {
+        // The first point of the round before beyond c in this round's direction: the last
+        // position (that round ascends the other way) with a key below this bound.
+        uint64_t bound = before + (M - c);
+        int32_t j = int32_t(std::lower_bound(keys + a0, keys + b0, bound) - keys) - 1;
+        if (j >= a0 && M - (keys[size_t(j)] & M) - c < from / kNearer) {
+          w.at.push_back(i);
+          w.near.push_back(j);
+        }
+      }
+    }
+    a0 = b0;
+    b0 = b1;
+  }
+  w.points = w.near;
+  std::sort(w.points.begin(), w.points.end());
+  w.points.erase(std::unique(w.points.begin(), w.points.end()), w.points.end());
+  w.found.assign(w.points.size(), -1);
+  w.which.resize(w.near.size());
+  for (size_t k = 0; k < w.near.size(); ++k)
+    w.which[k] = int32_t(std::lower_bound(w.points.begin(), w.points.end(), w.near[k]) - w.points.begin());
+}
+
+// work: room for 2n keys, or null (then the keys get memory of their own). hints: where walks
+// start near a point of the round before, or null.
+void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_triangle = true, uint64_t* work = nullptr,
+                     WalkHints* hints = nullptr) {
   double minx = pts[0].x, maxx = pts[0].x, miny = pts[0].y, maxy = pts[0].y;
   for (int32_t i = 1; i < n; ++i) {
     minx = std::min(minx, pts[i].x);
@@ -142,8 +213,8 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
     maxy = std::max(maxy, pts[i].y);
   }
   double extent = std::max(maxx - minx, maxy - miny);
-  // Depth d holds a point with probability 3/4 * 4^-d (the deepest one the rest); the deepest
-  // round goes first and has at least about 64 points.
+  // Depth d holds three in four of the points not at a lesser depth (the deepest one the rest); the
+  // deepest round goes first and has at least about 64 points.
   int deepest = 0;
   while (deepest < 15 && double(n) * std::ldexp(1.0, -2 * (deepest + 1)) >= 64.0) ++deepest;
   int round_bits = 0;
@@ -167,30 +238,20 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
   uint64_t* const keys = work;
   uint64_t* const sorted = work + n;
   for (int32_t i = 0; i < n; ++i) {
-    uint64_t z = uint64_t(uint32_t(i)) + 0x9E3779B97F4A7C15ull;
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    int depth = std::min(deepest, std::countr_zero(z) / 2);
     uint64_t key = 0;
     if (scale > 0) {
       auto x = uint32_t(std::clamp((pts[i].x - minx) * scale, 0.0, side));
       auto y = uint32_t(std::clamp((pts[i].y - miny) * scale, 0.0, side));
       key = hilbert_key(x, y, levels);
     }
-    // Rounds an odd number before the last (the largest, which runs forwards) run backwards.
-    if (depth % 2 != 0) key = ~key & curve_mask;
-    key |= uint64_t(deepest - depth) << (2 * levels);
     keys[size_t(i)] = (key << number_bits) | uint64_t(i);
   }
   // One pass distributes the keys by their top bits into buckets of a few hundred (on even
   // data; the buckets of dense clusters are refined by their next digits), each then sorted in
-  // the cache (keys are unique: the point's number is part of them). The top bits are the
-  // round's, and the last round holds three quarters of the points: the digit takes enough of
-  // the curve's bits below them for that round's buckets to be of a few hundred too.
-  int bits = 2 * levels + round_bits;
+  // the cache (keys are unique: the point's number is part of them).
+  int bits = 2 * levels;
   int digit = 1;
-  while (digit < std::min(16, bits) && (int64_t(1) << (digit - round_bits + 8)) < int64_t(n)) ++digit;
+  while (digit < std::min(16, bits) && (int64_t(1) << (digit + 8)) < int64_t(n)) ++digit;
   int shift = number_bits + bits - digit;
   const uint64_t mask = (uint64_t(1) << digit) - 1;
   std::vector<int32_t> start((size_t(1) << digit) + 1, 0);
@@ -212,7 +273,44 @@ void insertion_order(const RPOINT* pts, int32_t n, int32_t* order, bool first_tr
       msd_radix_sort(
           sorted + start[d], sorted + start[d + 1], scratch.get(), number_bits, shift, [](uint64_t k) { return k; },
           std::less<uint64_t>());
-  for (int32_t i = 0; i < n; ++i) order[i] = int32_t(sorted[size_t(i)] & ((uint64_t(1) << number_bits) - 1));
+  // The rounds, along the curve: of each four points in turn one goes deeper, at every depth
+  // (of each four of those one deeper again, and so on), so that each round is spread along the
+  // curve as evenly as the points are, on every line of a corridor alike, where a random sample
+  // leaves stretches thinner than others (about a twentieth more triangles were replaced so).
+  // Which of the four goes deeper drifts slowly from group to group (by at most one place, so
+  // the chosen ones are three to five apart) with a phase that never repeats, so that no
+  // pattern of the data along the curve can line up with it.
+  auto pick = [](int depth, uint64_t group) {
+    uint64_t phase = (group * 0x04F1BBCDCBFA53E0ull + uint64_t(depth) * 0x9E3779B97F4A7C15ull) >> 61;
+    return int(phase < 4 ? phase : 7 - phase);
+  };
+  // Round r holds depth deepest - r, and the points of depth d or more are the first at_least[d].
+  int32_t at_least[17] = {n};
+  for (int d = 0; d < deepest; ++d) {
+    int32_t m = at_least[d];
+    at_least[d + 1] = m / 4 + (m % 4 > pick(d, uint64_t(m / 4)) ? 1 : 0);
+  }
+  at_least[deepest + 1] = 0;
+  // Depth d fills [at_least[d + 1], at_least[d]), an odd one from its end (those rounds run
+  // backwards, with their curve positions complemented in the keys), so that each round starts
+  // where the one before ended.
+  int32_t fill[16];
+  for (int d = 0; d <= deepest; ++d) fill[d] = d % 2 ? at_least[d] - 1 : at_least[d + 1];
+  for (int32_t r = 0; r < n; ++r) {
+    uint64_t q = uint64_t(r);
+    int depth = 0;
+    while (depth < deepest && int(q & 3) == pick(depth, q >> 2)) {
+      q >>= 2;
+      ++depth;
+    }
+    uint64_t k = sorted[size_t(r)], curve = k >> number_bits, number = k & ((uint64_t(1) << number_bits) - 1);
+    if (depth % 2 != 0) curve = ~curve & curve_mask;
+    int32_t at = fill[depth];
+    fill[depth] += depth % 2 ? -1 : 1;
+    keys[size_t(at)] = ((curve | (uint64_t(deepest - depth) << (2 * levels))) << number_bits) | number;
+    order[at] = int32_t(number);
+  }
+  if (hints) walk_hints(keys, n, number_bits, levels, *hints);
   // The first two points along the curve and the first point off their line make the first
   // triangle, then the rest follow along the curve.
   if (first_triangle && n >= 3) {
@@ -391,6 +489,22 @@ class Builder {
       on_edge = r != 0;
       return t;
     }
+  }
+
+  // Along a space-filling curve, points that lie along lines (a corridor survey) are not taken
+  // in turn along each line: at every scale the curve leaves a stretch of a line and comes back
+  // to it later, and the walk from the previous point runs back along the lines, across every
+  // thin triangle between them (on a corridor of three lines the walks took twice as many steps
+  // as on even data, and a few in a thousand more than 60). Where the curve jumps so (see
+  // walk_hints), the walk to pi starts from t, the triangle the insertion of the point h of the
+  // round before ended on, if t still has h as a corner or is closer than the previous point.
+  void start_near(int32_t pi, int32_t h, int32_t t) {
+    if (t < 0 || t >= ntri) return;
+    const Tri& T = tri[size_t(t)];
+    if (is_ghost(T)) return;
+    const double* p = at(pi);
+    auto dist2 = [p](const double* q) { return (q[0] - p[0]) * (q[0] - p[0]) + (q[1] - p[1]) * (q[1] - p[1]); };
+    if (T.v[0] == h || T.v[1] == h || T.v[2] == h || dist2(at(T.v[0])) < dist2(at(pi - 1))) last = t;
   }
 
   // Room in the cavity's work arrays for `need` triangles.
@@ -612,8 +726,27 @@ class Builder {
 #if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 __attribute__((target_clones("avx2", "default"), flatten))
 #endif
-void insert_range(Builder& B, int32_t from, int32_t to) {
-  for (int32_t i = from; i < to; ++i) B.insert(i);
+void insert_range(Builder& B, int32_t from, int32_t to, WalkHints* hints = nullptr) {
+  if (!hints || hints->at.empty()) {
+    for (int32_t i = from; i < to; ++i) B.insert(i);
+    return;
+  }
+  WalkHints& w = *hints;
+  size_t u = size_t(std::lower_bound(w.at.begin(), w.at.end(), from) - w.at.begin());
+  size_t g = size_t(std::lower_bound(w.points.begin(), w.points.end(), from) - w.points.begin());
+  int32_t next_walk = u < w.at.size() ? w.at[u] : to, next_point = g < w.points.size() ? w.points[g] : to;
+  for (int32_t i = from; i < to; ++i) {
+    if (i == next_walk) [[unlikely]] {
+      B.start_near(i, w.near[u], w.found[size_t(w.which[u])]);
+      ++u;
+      next_walk = u < w.at.size() ? w.at[u] : to;
+    }
+    B.insert(i);
+    if (i == next_point) [[unlikely]] {
+      w.found[g++] = B.last;
+      next_point = g < w.points.size() ? w.points[g] : to;
+    }
+  }
 }
 
 // --- Cocircular faces ------------------------------------------------------------------------
@@ -996,13 +1129,14 @@ DelaunayResult triangulate_runs(const RPOINT* pts, int32_t n, int32_t* tin_index
     static_assert(sizeof(Tri) >= sizeof(uint64_t));  // 2n keys in the room of 2n + 2 triangles
     int32_t ntri;
     auto order = big_array<int32_t>(size_t(n));
-    insertion_order(pts, n, order.get(), true, reinterpret_cast<uint64_t*>(tri.get()));
+    WalkHints hints;
+    insertion_order(pts, n, order.get(), true, reinterpret_cast<uint64_t*>(tri.get()), &hints);
     auto xy = big_array<XY>(size_t(n));
     for (int32_t i = 0; i < n; ++i) xy[size_t(i)] = {pts[order[size_t(i)]].x, pts[order[size_t(i)]].y};
     {
       Builder B(xy.get(), n, std::move(tri));
       B.init();
-      insert_range(B, 3, n);
+      insert_range(B, 3, n, &hints);
       tri = std::move(B.tri);
       ntri = B.ntri;
       if (B.larger_faces) canonicalise_cocircular(tri.get(), ntri, VertexOrder{xy.get()});
