@@ -24,8 +24,12 @@ bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order);
 // The same order applied to the points themselves, in place; with drop_stacked, of points with
 // equal x and y only the first is kept. Returns the number of points kept (n without
 // drop_stacked), or -1 when out of memory (the points are then unchanged); order, when not
-// null, receives each kept point's former index.
-int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked = false);
+// null, receives each kept point's former index. work (work_bytes, or null): memory the sort
+// may work in, so that it takes none of its own (32 bytes a point suffice), for a caller that
+// uses the same memory next and would otherwise have the system fault in and clear twice as
+// many fresh pages.
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked = false, void* work = nullptr,
+                             size_t work_bytes = 0);
 
 // Sorts [first, last) by less, where less orders by key_of first (an unsigned key of which only
 // the bits [lo, hi) can differ within the range): most significant digit first, each part still
