@@ -1114,7 +1114,8 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
 // The triangulation's run encoding, into the caller's arrays (tin_index, tin_neighbours), or,
 // when those are null, into arrays of its own handed out through own_index and own_neighbours.
 DelaunayResult triangulate_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, int32_t* tin_neighbours,
-                                int32_t** own_index, int32_t** own_neighbours) {
+                                int32_t** own_index, int32_t** own_neighbours, void* work = nullptr) {
+  BigArray<Tri> given(static_cast<Tri*>(work));
   try {
     if (n < 3) return DelaunayResult::Collinear;
     int32_t k = 2;
@@ -1125,7 +1126,7 @@ DelaunayResult triangulate_runs(const RPOINT* pts, int32_t n, int32_t* tin_index
 
     // The sort of the insertion order works in the memory the triangles take next: memory the
     // process touches for the first time costs the system a fault and a clearing per page.
-    auto tri = big_array<Tri>(triangle_room(n));
+    auto tri = given ? std::move(given) : big_array<Tri>(triangle_room(n));
     static_assert(sizeof(Tri) >= sizeof(uint64_t));  // 2n keys in the room of 2n + 2 triangles
     int32_t ntri;
     auto order = big_array<int32_t>(size_t(n));
@@ -1168,10 +1169,13 @@ DelaunayResult delaunay_runs(const RPOINT* pts, int32_t n, int32_t* tin_index, i
   return triangulate_runs(pts, n, tin_index, tin_neighbours, nullptr, nullptr);
 }
 
-DelaunayResult delaunay_runs_alloc(const RPOINT* pts, int32_t n, int32_t** tin_index, int32_t** tin_neighbours) {
+DelaunayResult delaunay_runs_alloc(const RPOINT* pts, int32_t n, int32_t** tin_index, int32_t** tin_neighbours,
+                                   void* work) {
   *tin_index = *tin_neighbours = nullptr;
-  return triangulate_runs(pts, n, nullptr, nullptr, tin_index, tin_neighbours);
+  return triangulate_runs(pts, n, nullptr, nullptr, tin_index, tin_neighbours, work);
 }
+
+size_t delaunay_work_bytes(int32_t n) { return triangle_room(std::max(n, 0)) * sizeof(Tri); }
 
 // --- Persistent mesh ---------------------------------------------------------------------------
 

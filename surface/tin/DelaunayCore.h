@@ -3,6 +3,7 @@
 // no two points with equal x and y), written in the engine's run encoding.
 #include "surface/engine/SurfaceRecord.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -13,8 +14,13 @@ enum class DelaunayResult { Ok, Collinear, NoMemory };
 DelaunayResult delaunay_runs(const RPOINT* points, int32_t n, int32_t* tin_index, int32_t* tin_neighbours);
 // The same into arrays of its own, made from the triangulation's spent work memory rather than
 // fresh (which the system would first fault in and clear): on Ok, *tin_index (n entries) and
-// *tin_neighbours (3n) are the caller's, freed with free(); otherwise both are null.
-DelaunayResult delaunay_runs_alloc(const RPOINT* points, int32_t n, int32_t** tin_index, int32_t** tin_neighbours);
+// *tin_neighbours (3n) are the caller's, freed with free(); otherwise both are null. work: null,
+// or delaunay_work_bytes(n) bytes from big_alloc (BigArray.h), which the triangulation takes over
+// (and frees) as its triangle array: a caller with work to do first, such as the vertex-order
+// sort, can do it there, in pages that are then already faulted in.
+DelaunayResult delaunay_runs_alloc(const RPOINT* points, int32_t n, int32_t** tin_index, int32_t** tin_neighbours,
+                                   void* work = nullptr);
+size_t delaunay_work_bytes(int32_t n);
 
 // A triangulation kept between insertions, for callers that add points in rounds (break-line
 // densification) and need the run encoding only at the end. Vertices are named by their

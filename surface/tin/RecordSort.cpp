@@ -124,9 +124,11 @@ inline bool yxi_less(const YXI& a, const YXI& b) {
 // Sorts the records make(0) .. make(n - 1) by key: one pass distributes them by the top bits of
 // the key bits [lo, lo + total) into buckets of a few hundred records on even data, each then
 // sorted where it sits in the cache. Several LSD passes would each scatter the whole array again; the records are
-// made twice (counted, then placed) rather than kept in a second array.
+// made twice (counted, then placed) rather than kept in a second array. The sorted records go
+// into room (n records) when given, else into memory of their own, held by own.
 template <class Rec, class Make, class KeyOf, class Less>
-BigArray<Rec> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less) {
+Rec* bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, Less less, BigArray<Rec>& own,
+                 Rec* room = nullptr) {
   int digit = 1;
   while (digit < 16 && (size_t(1) << (digit + 8)) < n) ++digit;
   digit = std::min(digit, total);
@@ -135,7 +137,11 @@ BigArray<Rec> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, 
   std::vector<uint32_t> start((size_t(1) << digit) + 1, 0);
   for (size_t i = 0; i < n; ++i) ++start[((key_of(make(i)) >> shift) & mask) + 1];
   for (size_t d = 1; d < start.size(); ++d) start[d] += start[d - 1];
-  auto b = big_array<Rec>(n);
+  if (!room) {
+    own = big_array<Rec>(n);
+    room = own.get();
+  }
+  Rec* b = room;
   std::vector<uint32_t> fill(start.begin(), start.end() - 1);
   for (size_t i = 0; i < n; ++i) {
     Rec r = make(i);
@@ -148,7 +154,7 @@ BigArray<Rec> bucket_sort(size_t n, Make make, int lo, int total, KeyOf key_of, 
   if (largest > 512) scratch = std::make_unique_for_overwrite<Rec[]>(largest);
   for (size_t d = 0; d + 1 < start.size(); ++d)
     if (start[d + 1] - start[d] > 1)
-      msd_radix_sort(b.get() + start[d], b.get() + start[d + 1], scratch.get(), lo, shift, key_of, less);
+      msd_radix_sort(b + start[d], b + start[d + 1], scratch.get(), lo, shift, key_of, less);
   return b;
 }
 
@@ -220,9 +226,10 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
       double y, x;
     };
     auto make = [&](size_t i) { return Packed{(key(int32_t(i)) << bits) | uint64_t(i), points[i].y, points[i].x}; };
-    auto a = bucket_sort<Packed>(
+    BigArray<Packed> own;
+    Packed* a = bucket_sort<Packed>(
         size_t(n), make, bits, bits + ybits, [](const Packed& r) { return r.key; },
-        [](const Packed& p, const Packed& q) { return p.key < q.key; });
+        [](const Packed& p, const Packed& q) { return p.key < q.key; }, own);
     finish([&](int32_t k) { return a[size_t(k)].key >> (2 * bits); },
            [&](int32_t k) { return int32_t(a[size_t(k)].key & top); },
            [&](int32_t k) { return std::pair<double, double>(a[size_t(k)].y, a[size_t(k)].x); });
@@ -233,9 +240,10 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
     int32_t i;
   };
   auto make = [&](size_t i) { return Rec{key(int32_t(i)), int32_t(i)}; };
-  auto a = bucket_sort<Rec>(
+  BigArray<Rec> own;
+  Rec* a = bucket_sort<Rec>(
       size_t(n), make, 0, bits + ybits, [](const Rec& r) { return r.key; },
-      [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); });
+      [](const Rec& p, const Rec& q) { return p.key < q.key || (p.key == q.key && p.i < q.i); }, own);
   finish([&](int32_t k) { return a[size_t(k)].key >> bits; }, [&](int32_t k) { return a[size_t(k)].i; },
          [&](int32_t k) {
            const RPOINT& p = points[a[size_t(k)].i];
@@ -249,7 +257,7 @@ bool radix_sort_finite(const RPOINT* points, int32_t n, int32_t* order) {
 // each. Up to two million points, key and point number share one 64-bit word. False when the
 // coordinates are not finite or there are more points (then nothing changed).
 int32_t radix_sort_points(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked, double minx, double maxx,
-                          double miny, double maxy) {
+                          double miny, double maxy, void* work, size_t work_bytes) {
   int bits = 1;
   while (bits < 26 && (int64_t(1) << bits) < int64_t(n)) ++bits;
   if (3 * bits > 64) return -1;
@@ -268,9 +276,12 @@ int32_t radix_sort_points(RPOINT* points, int32_t n, int32_t* order, bool drop_s
     uint64_t ky = std::min(ytop, uint64_t((p.y - miny) * sy));
     return Whole{(((ky << bits) | kx) << bits) | uint64_t(i), p.x, p.y, p.z};
   };
-  auto a = bucket_sort<Whole>(
+  BigArray<Whole> own;
+  bool roomy =
+      work && work_bytes >= size_t(n) * sizeof(Whole) && reinterpret_cast<uintptr_t>(work) % alignof(Whole) == 0;
+  Whole* a = bucket_sort<Whole>(
       size_t(n), make, bits, bits + ybits, [](const Whole& r) { return r.key; },
-      [](const Whole& p, const Whole& q) { return p.key < q.key; });
+      [](const Whole& p, const Whole& q) { return p.key < q.key; }, own, roomy ? static_cast<Whole*>(work) : nullptr);
   // Runs of one y bucket are finished by comparison (one or two points on uniform data, already
   // in order on lattice rows).
   auto less = [top](const Whole& p, const Whole& q) {
@@ -284,8 +295,8 @@ int32_t radix_sort_points(RPOINT* points, int32_t n, int32_t* order, bool drop_s
     int32_t hi = lo + 1;
     uint64_t ky = a[size_t(lo)].key >> shift;
     while (hi < n && (a[size_t(hi)].key >> shift) == ky) ++hi;
-    Whole* first = a.get() + lo;
-    Whole* last = a.get() + hi;
+    Whole* first = a + lo;
+    Whole* last = a + hi;
     if (hi - lo > 32) {
       if (!std::is_sorted(first, last, less)) std::sort(first, last, less);
     } else {
@@ -309,7 +320,8 @@ int32_t radix_sort_points(RPOINT* points, int32_t n, int32_t* order, bool drop_s
 
 }  // namespace
 
-int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked) {
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked, void* work,
+                             size_t work_bytes) {
   bool sorted = true, finite = true;
   double minx = 0, maxx = 0, miny = 0, maxy = 0;
   if (n > 0) {
@@ -337,7 +349,7 @@ int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool dro
   }
   try {
     if (finite) {
-      int32_t kept = radix_sort_points(points, n, order, drop_stacked, minx, maxx, miny, maxy);
+      int32_t kept = radix_sort_points(points, n, order, drop_stacked, minx, maxx, miny, maxy, work, work_bytes);
       if (kept >= 0) return kept;
     }
     // Other inputs: the order, then the points fetched in it.

@@ -24,18 +24,24 @@ bool sort_point_order(const RPOINT* points, int32_t n, int32_t* order);
 // The same order applied to the points themselves, in place; with drop_stacked, of points with
 // equal x and y only the first is kept. Returns the number of points kept (n without
 // drop_stacked), or -1 when out of memory (the points are then unchanged); order, when not
-// null, receives each kept point's former index.
-int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked = false);
+// null, receives each kept point's former index. work (work_bytes, or null): memory the sort
+// may work in, so that it takes none of its own (32 bytes a point suffice), for a caller that
+// uses the same memory next and would otherwise have the system fault in and clear twice as
+// many fresh pages.
+int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool drop_stacked = false, void* work = nullptr,
+                             size_t work_bytes = 0);
 
 // Sorts [first, last) by less, where less orders by key_of first (an unsigned key of which only
 // the bits [lo, hi) can differ within the range): most significant digit first, each part still
 // larger than a cache's worth distributed by its next digit, smaller parts sorted by less.
 // scratch: room for last - first records.
 // Sorts a range of at most 512 records by less, as msd_radix_sort: distributed (stably) by the
-// 8 key bits below hi, then finished by insertion, which finds the records nearly in place
-// unless those bits hardly differ (then a comparison sort).
+// 8 key bits below hi, then finished by insertion, which finds the records nearly in place.
+// Where those bits hardly split the range (points along a line take few of a cell's sub-cells),
+// the parts of more than 8 records are distributed again by the next 8 bits first; below 8
+// bits, a comparison sort. buf: room for the range.
 template <class Rec, class KeyOf, class Less>
-void small_sort(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less) {
+void small_sort_with(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less, Rec* buf) {
   size_t n = size_t(last - first);
   if (n > 24 && hi - lo >= 8) {
     int shift = hi - 8;
@@ -46,13 +52,22 @@ void small_sort(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less) 
       most = std::max(most, start[d]);
       start[d] = uint16_t(start[d] + start[d - 1]);
     }
-    if (most > 8) {
-      std::sort(first, last, less);
+    if (most == n) {
+      small_sort_with(first, last, lo, shift, key_of, less, buf);
       return;
     }
-    Rec buf[512];
-    for (Rec* r = first; r != last; ++r) buf[start[(key_of(*r) >> shift) & 255]++] = *r;
-    std::copy(buf, buf + n, first);
+    if (most <= 8) {
+      for (Rec* r = first; r != last; ++r) buf[start[(key_of(*r) >> shift) & 255]++] = *r;
+      std::copy(buf, buf + n, first);
+    } else {
+      uint16_t fill[256];
+      std::copy(start, start + 256, fill);
+      for (Rec* r = first; r != last; ++r) buf[fill[(key_of(*r) >> shift) & 255]++] = *r;
+      std::copy(buf, buf + n, first);
+      for (int d = 0; d < 256; ++d)
+        if (start[d + 1] - start[d] > 8)
+          small_sort_with(first + start[d], first + start[d + 1], lo, shift, key_of, less, buf);
+    }
   } else if (n > 24) {
     std::sort(first, last, less);
     return;
@@ -64,6 +79,12 @@ void small_sort(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less) 
     for (; q > first && less(v, q[-1]); --q) *q = q[-1];
     *q = v;
   }
+}
+
+template <class Rec, class KeyOf, class Less>
+void small_sort(Rec* first, Rec* last, int lo, int hi, KeyOf key_of, Less less) {
+  Rec buf[512];
+  small_sort_with(first, last, lo, hi, key_of, less, buf);
 }
 
 template <class Rec, class KeyOf, class Less>

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
-int drop_stacked_points() {
+int drop_stacked_points(void* work, size_t work_bytes) {
   SurfaceRecord* s = g_engine.current;
   int n = s->nvertices;
   if (n <= 0 || !s->points) return 1;
@@ -15,7 +15,8 @@ int drop_stacked_points() {
   int32_t* tags = s->point_tags;
   int32_t* order = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
   int32_t* new_tags = tags ? static_cast<int32_t*>(std::malloc(size_t(n) * 4)) : nullptr;
-  int32_t kept = (tags && (!order || !new_tags)) ? -1 : sort_points_in_place(s->points, n, order, true);
+  int32_t kept =
+      (tags && (!order || !new_tags)) ? -1 : sort_points_in_place(s->points, n, order, true, work, work_bytes);
   if (kept < 0) {
     std::free(order);
     std::free(new_tags);
@@ -52,7 +53,7 @@ static const int32_t* find_pair(const int32_t* pairs, int k, int32_t old) {
   return nullptr;
 }
 
-int brk_drop_stacked() {
+int brk_drop_stacked(void* work, size_t work_bytes) {
   SurfaceRecord* s = g_engine.current;
   std::free(s->point_tags);
   s->point_tags = nullptr;
@@ -101,7 +102,7 @@ int brk_drop_stacked() {
     }
     std::free(order);
   }
-  int r = drop_stacked_points();
+  int r = drop_stacked_points(work, work_bytes);
   s->npoints = s->nvertices;
   if (r != 0) {
     std::free(pairs);

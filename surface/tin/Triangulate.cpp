@@ -27,7 +27,15 @@ int tin_triangulate_from(const DelaunayMesh* mesh) {
   }
   if (s->stats) s->stats->v[2] = 0;
 
-  int r = brk_drop_stacked();
+  // Without a mesh to read, the triangulation's triangle array is taken now, and the vertex-order
+  // sort works in it first: pages the triangulation would fault in anyway (a third of its fresh
+  // memory otherwise).
+  bool from_mesh = mesh && mesh->built();
+  BigArray<unsigned char> work;
+  size_t work_bytes = from_mesh ? 0 : delaunay_work_bytes(s->nvertices);
+  if (work_bytes) work.reset(static_cast<unsigned char*>(big_alloc(work_bytes)));
+  if (!work) work_bytes = 0;
+  int r = brk_drop_stacked(work.get(), work_bytes);
   if (r != 0) return r;
   int n = s->nvertices;
 
@@ -42,7 +50,7 @@ int tin_triangulate_from(const DelaunayMesh* mesh) {
 
   if (g_engine.progress_on) cad_grtext(-1, LoadMessageText(20421, "Triangulating").c_str(), 0);
   DelaunayResult d = DelaunayResult::Collinear;
-  if (mesh && mesh->built()) {
+  if (from_mesh) {
     // Filled whole by the triangulation (in huge pages where the system gives them).
     s->tin_index = static_cast<int32_t*>(big_alloc(size_t(n) * 4));
     if (!s->tin_index) {
@@ -65,7 +73,7 @@ int tin_triangulate_from(const DelaunayMesh* mesh) {
   }
   // A mesh that does not hold exactly these points is not used. Without one, the triangulation
   // makes the two arrays itself, from memory it is done with.
-  if (d != DelaunayResult::Ok) d = delaunay_runs_alloc(s->points, n, &s->tin_index, &s->tin_neighbours);
+  if (d != DelaunayResult::Ok) d = delaunay_runs_alloc(s->points, n, &s->tin_index, &s->tin_neighbours, work.release());
   if (d != DelaunayResult::Ok) {
     std::free(s->tin_index);
     std::free(s->tin_neighbours);
