@@ -889,13 +889,14 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t v[3];
     std::memcpy(v, tri[t].v, sizeof v);
     if ((v[0] | v[1] | v[2]) < 0) continue;  // a ghost
-    int32_t x = rank[v[0]], y = rank[v[1]], z = rank[v[2]];
-    // Rotated so that the highest comes first (selections rather than branches: which corner
-    // is highest is a coin toss).
-    bool ytop = y > x && y > z, ztop = z > x && z > y;
-    int32_t top = ytop ? y : ztop ? z : x;
-    int32_t a = ytop ? z : ztop ? x : y;
-    int32_t b = ytop ? x : ztop ? y : z;
+    // Rotated so that the highest comes first, by an index rather than by branches (which
+    // corner is highest is a coin toss, and the compiler makes branches of selections here).
+    int32_t w[5];
+    w[0] = w[3] = rank[v[0]];
+    w[1] = w[4] = rank[v[1]];
+    w[2] = rank[v[2]];
+    int r = int((w[1] > w[0]) & (w[1] > w[2])) | int((w[2] > w[0]) & (w[2] > w[1])) << 1;
+    int32_t top = w[r], a = w[r + 1], b = w[r + 2];
     // Stored from registers: a record put together on the stack and copied would be read back
     // as one word from two narrower stores, which the processor cannot forward (a stall that
     // took most of this loop's time).
@@ -905,7 +906,8 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     std::memcpy(record, &top_a, sizeof top_a);
     std::memcpy(record + sizeof top_a, &b, sizeof b);
     ++tops[size_t(top >> band_bits) + 1];
-    single[std::max(a, b)] = std::min(a, b);
+    int32_t high = a ^ ((a ^ b) & -int32_t(a < b));
+    single[high] = a ^ b ^ high;
   }
   for (size_t d = 1; d <= bands; ++d) tops[d] += tops[d - 1];
   // Dealt into the bands: the pair under its top vertex.
