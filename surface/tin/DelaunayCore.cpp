@@ -889,14 +889,13 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     int32_t v[3];
     std::memcpy(v, tri[t].v, sizeof v);
     if ((v[0] | v[1] | v[2]) < 0) continue;  // a ghost
-    // Rotated so that the highest comes first, by an index rather than by branches (which
-    // corner is highest is a coin toss, and the compiler makes branches of selections here).
-    int32_t w[5];
-    w[0] = w[3] = rank[v[0]];
-    w[1] = w[4] = rank[v[1]];
-    w[2] = rank[v[2]];
-    int r = int((w[1] > w[0]) & (w[1] > w[2])) | int((w[2] > w[0]) & (w[2] > w[1])) << 1;
-    int32_t top = w[r], a = w[r + 1], b = w[r + 2];
+    int32_t x = rank[v[0]], y = rank[v[1]], z = rank[v[2]];
+    // Rotated so that the highest comes first, by masks rather than by branches (which corner
+    // is highest is a coin toss, and the compiler makes branches of selections here).
+    const int32_t my = -int32_t((y > x) & (y > z)), mz = -int32_t((z > x) & (z > y)), mx = ~(my | mz);
+    int32_t top = (x & mx) | (y & my) | (z & mz);
+    int32_t a = (y & mx) | (z & my) | (x & mz);
+    int32_t b = (z & mx) | (x & my) | (y & mz);
     // Stored from registers: a record put together on the stack and copied would be read back
     // as one word from two narrower stores, which the processor cannot forward (a stall that
     // took most of this loop's time).
