@@ -914,28 +914,29 @@ bool chain_fan(const Pair* f, int32_t k, int32_t* out, std::vector<std::pair<int
     out[1] = f[0].second;
     return true;
   }
+  // For two and three pairs, indices computed without branches: which pair comes first is a
+  // coin toss (the compiler makes branches of selections here).
   if (k == 2) {
-    // Selections rather than branches: which pair comes first is a coin toss.
-    bool swap = f[1].second == f[0].first;
-    const Pair& p = f[swap ? 1 : 0];
-    const Pair& q = f[swap ? 0 : 1];
+    int swap = int(f[1].second == f[0].first);
+    const Pair& p = f[swap];
+    const Pair& q = f[1 - swap];
     out[0] = p.first;
     out[1] = p.second;
     out[2] = q.second;
     return p.second == q.first;
   }
   if (k == 3) {
-    bool s0 = f[0].first != f[1].second && f[0].first != f[2].second;
-    bool s1 = f[1].first != f[0].second && f[1].first != f[2].second;
-    int m0 = s0 ? 0 : s1 ? 1 : 2;
-    int o1 = m0 == 0 ? 1 : 0, o2 = m0 == 2 ? 1 : 2;  // the other two
-    bool next_o1 = f[o1].first == f[m0].second;
-    int m1 = next_o1 ? o1 : o2, m2 = next_o1 ? o2 : o1;
+    int s0 = int(f[0].first != f[1].second) & int(f[0].first != f[2].second);
+    int s1 = int(f[1].first != f[0].second) & int(f[1].first != f[2].second);
+    int m0 = (1 - s0) * (2 - s1);                  // the first pair: 0 if s0, else 1 if s1, else 2
+    int o1 = int(m0 == 0), o2 = 2 - int(m0 == 2);  // the other two
+    int next_o1 = int(f[o1].first == f[m0].second);
+    int m1 = o2 + (o1 - o2) * next_o1, m2 = o1 + o2 - m1;
     out[0] = f[m0].first;
     out[1] = f[m0].second;
     out[2] = f[m1].second;
     out[3] = f[m2].second;
-    return f[m0].second == f[m1].first && f[m1].second == f[m2].first;
+    return (f[m0].second == f[m1].first) & (f[m1].second == f[m2].first);
   }
   if (k <= 16) {
     int s = 0;
@@ -1023,12 +1024,12 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     std::memcpy(v, tri[t].v, sizeof v);
     if ((v[0] | v[1] | v[2]) < 0) continue;  // a ghost
     int32_t x = rank[v[0]], y = rank[v[1]], z = rank[v[2]];
-    // Rotated so that the highest comes first (selections rather than branches: which corner
-    // is highest is a coin toss).
-    bool ytop = y > x && y > z, ztop = z > x && z > y;
-    int32_t top = ytop ? y : ztop ? z : x;
-    int32_t a = ytop ? z : ztop ? x : y;
-    int32_t b = ytop ? x : ztop ? y : z;
+    // Rotated so that the highest comes first, by masks rather than by branches (which corner
+    // is highest is a coin toss, and the compiler makes branches of selections here).
+    const int32_t my = -int32_t((y > x) & (y > z)), mz = -int32_t((z > x) & (z > y)), mx = ~(my | mz);
+    int32_t top = (x & mx) | (y & my) | (z & mz);
+    int32_t a = (y & mx) | (z & my) | (x & mz);
+    int32_t b = (z & mx) | (x & my) | (y & mz);
     // Stored from registers: a record put together on the stack and copied would be read back
     // as one word from two narrower stores, which the processor cannot forward (a stall that
     // took most of this loop's time).
@@ -1038,7 +1039,8 @@ DelaunayResult write_runs(const Tri* tri, int32_t ntri, const int32_t* rank, int
     std::memcpy(record, &top_a, sizeof top_a);
     std::memcpy(record + sizeof top_a, &b, sizeof b);
     ++tops[size_t(top >> band_bits) + 1];
-    single[std::max(a, b)] = std::min(a, b);
+    int32_t high = a ^ ((a ^ b) & -int32_t(a < b));
+    single[high] = a ^ b ^ high;
   }
   for (size_t d = 1; d <= bands; ++d) tops[d] += tops[d - 1];
   // Dealt into the bands: the pair under its top vertex.

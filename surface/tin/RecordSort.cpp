@@ -330,7 +330,11 @@ int32_t sort_points_in_place(RPOINT* points, int32_t n, int32_t* order, bool dro
   }
   for (int32_t i = 0; i < n; ++i) {
     const RPOINT& p = points[i];
-    if (i > 0 && !(points[i - 1].y < p.y || (points[i - 1].y == p.y && points[i - 1].x <= p.x))) sorted = false;
+    // Without branches: on unsorted input whether two neighbours are in order is a coin toss.
+    if (i > 0) {
+      const RPOINT& q = points[i - 1];
+      sorted &= (q.y < p.y) | ((q.y == p.y) & (q.x <= p.x));
+    }
     // Infinities and NaN give NaN.
     finite &= (p.x - p.x == 0) & (p.y - p.y == 0);
     minx = std::min(minx, p.x);
