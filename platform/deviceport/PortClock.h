@@ -20,8 +20,8 @@ class CPortLine {
  public:
   // The tty the port opened ("" when it is none).
   virtual std::string LinePath() const = 0;
-  // Bytes the port wrote to the line, and bytes it took from the line (read, or dropped unread
-  // by a purge or a close), since the port was made.
+  // Bytes the port wrote to the line, and bytes it took from the line (read, those waiting at
+  // the port's start and dropped, or those dropped unread by a close), since the port was made.
   virtual uint64_t BytesWritten() const = 0;
   virtual uint64_t BytesRead() const = 0;
   // The line rate the port set (0: none yet).
